@@ -1,0 +1,7 @@
+#include "plan/annual_plan.h"
+
+namespace tovanic {
+
+void annualPlanCommand(Fields &) {}
+
+} // namespace tovanic
