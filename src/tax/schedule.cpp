@@ -42,7 +42,9 @@ const std::array<Bracket, 7> kBonusBrackets = {{
     {960000, kNoBound, 0.45, 13505},
 }};
 
-std::optional<int> wageBracket(double wage) { return findBracket(kWageBrackets, wage); }
+std::optional<int> wageBracket(double wage) {
+    return findBracket(kWageBrackets, wage);
+}
 
 std::optional<int> bonusBracket(double bonus) {
     if (auto index = findBracket(kBonusBrackets, bonus))
@@ -50,6 +52,8 @@ std::optional<int> bonusBracket(double bonus) {
     return std::nullopt;
 }
 
-const Bracket &bonusBracketRow(int bracket) { return kBonusBrackets.at(bracket - 1); }
+const Bracket &bonusBracketRow(int bracket) {
+    return kBonusBrackets.at(bracket - 1);
+}
 
 } // namespace tovanic

@@ -10,8 +10,8 @@ namespace tovanic {
 inline constexpr double kMonthlyAllowance = 3500;
 
 struct Bracket {
-    double lower;          // the bracket holds amounts above this bound ...
-    double upper;          // ... up to and including this one
+    double lower; // the bracket holds amounts above this bound ...
+    double upper; // ... up to and including this one
     double rate;
     double quickDeduction; // subtracted once from amount x rate
 };

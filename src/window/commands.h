@@ -15,8 +15,8 @@ void clearFields(Fields &fields);
 // A button's command as the window runs it: disable the button, do the work on
 // the fields, show the message, enable the button again.
 struct Command {
-    const char *button;         // objectName of the button
-    void (*work)(Fields &);     // reads and writes fields only
+    const char *button;     // objectName of the button
+    void (*work)(Fields &); // reads and writes fields only
     const char *message;
 };
 

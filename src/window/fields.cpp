@@ -4,7 +4,9 @@
 
 namespace tovanic {
 
-double readAmount(const Fields &fields, int field) { return textToAmount(fields.text(field)); }
+double readAmount(const Fields &fields, int field) {
+    return textToAmount(fields.text(field));
+}
 
 void writeAmount(Fields &fields, int field, std::optional<double> amount) {
     fields.setText(field, amountToText(amount));

@@ -9,7 +9,7 @@ namespace tovanic {
 // The window's text fields as the commands see them: a field is named by its
 // number (1 to 32, 29 unused) and holds UTF-8 text, read and replaced whole.
 class Fields {
-public:
+  public:
     virtual ~Fields() = default;
     virtual std::string text(int field) const = 0;
     virtual void setText(int field, const std::string &text) = 0;
@@ -27,11 +27,15 @@ inline constexpr int kPlanBonusTax = 27; // tax that bonus adds
 inline constexpr int kTotalTax = 28;
 inline constexpr int kPaidBonusTax = 30; // tax withheld on the bonuses already paid
 inline constexpr int kMonthsLeft = 31;
-inline constexpr int kPaidBonuses = 32;  // also the bonus the bonus-tax command taxes
+inline constexpr int kPaidBonuses = 32; // also the bonus the bonus-tax command taxes
 
 // Month 1 (January) to 12 (December).
-constexpr int wage(int month) { return month + 1; }
-constexpr int monthTax(int month) { return month + 13; }
+constexpr int wage(int month) {
+    return month + 1;
+}
+constexpr int monthTax(int month) {
+    return month + 13;
+}
 } // namespace field
 
 // Reads a field's amount by the reading rule.

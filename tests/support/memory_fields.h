@@ -9,7 +9,7 @@ namespace tovanic::test {
 
 // The window's fields without widgets: every field starts empty, as at start.
 class MemoryFields : public Fields {
-public:
+  public:
     std::string text(int field) const override {
         const auto it = texts.find(field);
         return it == texts.end() ? std::string() : it->second;
