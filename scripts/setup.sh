@@ -1,0 +1,20 @@
+# Sourced by the other scripts: installs the Debian packages the project needs.
+
+# ensure_packages PKG...: installs, with apt-get, those that dpkg does not find.
+ensure_packages() {
+    local missing=()
+    local package
+    for package in "$@"; do
+        dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    echo "Installing: ${missing[*]}"
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# What building, running and testing the program needs.
+TOVANIC_PACKAGES=(qt6-base-dev cmake ninja-build g++ fonts-arphic-uming fonts-arphic-ukai
+    fonts-wqy-zenhei)
