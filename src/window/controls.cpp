@@ -1,0 +1,182 @@
+#include "window/controls.h"
+
+namespace tovanic {
+
+namespace {
+
+using K = ControlKind;
+using C = ControlColour;
+using F = ControlFont;
+
+} // namespace
+
+// Creation order is stacking order: VScroll1 comes after Label1 so that it lies over it.
+const std::array<ControlDescriptor, 70> kControls = {{
+    // The input row.
+    {"Label1",
+     K::Label,
+     {960, 240, 1575, 615},
+     "请输入待发薪金（元）",
+     C::Blue,
+     F::Song1425,
+     nullptr},
+    {"Text1", K::Field, {2760, 240, 1575, 495}, "", C::None, F::Song12, "请输入待发薪金（元）"},
+    {"Label29",
+     K::Label,
+     {4800, 240, 1815, 615},
+     "请输入剩余月份数（1-12）",
+     C::Blue,
+     F::Song1425,
+     nullptr},
+    {"Text31",
+     K::Field,
+     {6720, 240, 1455, 495},
+     "",
+     C::None,
+     F::Song12,
+     "请输入剩余月份数（1-12）"},
+    {"Label34",
+     K::Label,
+     {9240, 240, 2295, 735},
+     "请输入已发一次性奖金总和（元）",
+     C::Blue,
+     F::Song1425,
+     nullptr},
+    {"Text32",
+     K::Field,
+     {11640, 240, 1575, 495},
+     "",
+     C::None,
+     F::Song12,
+     "请输入已发一次性奖金总和（元）"},
+    {"Label32", K::Label, {13680, 360, 975, 255}, "已扣税", C::DarkRed, F::Song1425, nullptr},
+    {"Text30", K::Field, {14640, 240, 1575, 495}, "", C::None, F::Song12, "已扣税"},
+    {"VScroll1", K::ScrollBar, {1440, 480, 30, 30}, "", C::None, F::Song12, nullptr},
+
+    // The buttons.
+    {"Command1", K::Button, {9360, 1320, 1455, 495}, "年 税 计 算", C::None, F::Song12, nullptr},
+    {"Command6", K::Button, {12120, 1320, 1455, 495}, "月 税 计 算", C::None, F::Song12, nullptr},
+    {"Command2", K::Button, {14760, 1320, 1455, 495}, "奖金税计算", C::None, F::Song12, nullptr},
+    {"Command3", K::Button, {10800, 2400, 1335, 495}, "清  零", C::None, F::Song12, nullptr},
+    {"Command4", K::Button, {13440, 2400, 1215, 495}, "退  出", C::None, F::Song12, nullptr},
+
+    // The month grid: per month its label, wage field, tax label and tax field.
+    {"Label2", K::Label, {240, 1440, 855, 375}, "一月份", C::None, F::Song1425, nullptr},
+    {"Text2", K::Field, {1200, 1320, 1455, 495}, "", C::None, F::Song12, "一月份"},
+    {"Label14", K::Label, {480, 2280, 375, 375}, "税", C::DarkRed, F::Song1425, nullptr},
+    {"Text14", K::Field, {1200, 2160, 1455, 495}, "", C::None, F::Song12, "一月份 税"},
+    {"Label3", K::Label, {2880, 1440, 855, 375}, "二月份", C::None, F::Song1425, nullptr},
+    {"Text3", K::Field, {3840, 1320, 1455, 495}, "", C::None, F::Song12, "二月份"},
+    {"Label15", K::Label, {3120, 2280, 375, 375}, "税", C::DarkRed, F::Song1425, nullptr},
+    {"Text15", K::Field, {3840, 2160, 1455, 495}, "", C::None, F::Song12, "二月份 税"},
+    {"Label4", K::Label, {5640, 1440, 855, 375}, "三月份", C::None, F::Song1425, nullptr},
+    {"Text4", K::Field, {6720, 1320, 1455, 495}, "", C::None, F::Song12, "三月份"},
+    {"Label16", K::Label, {5880, 2280, 375, 375}, "税", C::DarkRed, F::Song1425, nullptr},
+    {"Text16", K::Field, {6720, 2160, 1455, 495}, "", C::None, F::Song12, "三月份 税"},
+    {"Label5", K::Label, {240, 3120, 855, 375}, "四月份", C::None, F::Song1425, nullptr},
+    {"Text5", K::Field, {1200, 3000, 1455, 495}, "", C::None, F::Song12, "四月份"},
+    {"Label17", K::Label, {480, 3960, 375, 375}, "税", C::DarkRed, F::Song1425, nullptr},
+    {"Text17", K::Field, {1200, 3840, 1455, 495}, "", C::None, F::Song12, "四月份 税"},
+    {"Label6", K::Label, {2880, 3120, 855, 255}, "五月份", C::None, F::Song1425, nullptr},
+    {"Text6", K::Field, {3840, 3000, 1455, 495}, "", C::None, F::Song12, "五月份"},
+    {"Label18", K::Label, {3120, 3960, 375, 375}, "税", C::DarkRed, F::Song1425, nullptr},
+    {"Text18", K::Field, {3840, 3840, 1455, 495}, "", C::None, F::Song12, "五月份 税"},
+    {"Label7", K::Label, {5640, 3120, 855, 375}, "六月份", C::None, F::Song1425, nullptr},
+    {"Text7", K::Field, {6720, 3000, 1455, 495}, "", C::None, F::Song12, "六月份"},
+    {"Label19", K::Label, {5880, 3960, 375, 375}, "税", C::DarkRed, F::Song1425, nullptr},
+    {"Text19", K::Field, {6720, 3840, 1455, 495}, "", C::None, F::Song12, "六月份 税"},
+    {"Label8", K::Label, {240, 4800, 855, 375}, "七月份", C::None, F::Song1425, nullptr},
+    {"Text8", K::Field, {1200, 4680, 1455, 495}, "", C::None, F::Song12, "七月份"},
+    {"Label20", K::Label, {480, 5640, 375, 375}, "税", C::DarkRed, F::Song1425, nullptr},
+    {"Text20", K::Field, {1200, 5520, 1455, 495}, "", C::None, F::Song12, "七月份 税"},
+    {"Label9", K::Label, {2880, 4800, 855, 375}, "八月份", C::None, F::Song1425, nullptr},
+    {"Text9", K::Field, {3840, 4680, 1455, 495}, "", C::None, F::Song12, "八月份"},
+    {"Label21", K::Label, {3120, 5640, 375, 375}, "税", C::DarkRed, F::Song1425, nullptr},
+    {"Text21", K::Field, {3840, 5520, 1455, 495}, "", C::None, F::Song12, "八月份 税"},
+    {"Label10", K::Label, {5640, 4800, 855, 375}, "九月份", C::None, F::Song1425, nullptr},
+    {"Text10", K::Field, {6720, 4680, 1455, 495}, "", C::None, F::Song12, "九月份"},
+    {"Label22", K::Label, {5880, 5640, 375, 375}, "税", C::DarkRed, F::Song1425, nullptr},
+    {"Text22", K::Field, {6720, 5520, 1455, 495}, "", C::None, F::Song12, "九月份 税"},
+    {"Label11", K::Label, {240, 6480, 855, 375}, "十月份", C::None, F::Song1425, nullptr},
+    {"Text11", K::Field, {1200, 6360, 1455, 495}, "", C::None, F::Song12, "十月份"},
+    {"Label23", K::Label, {480, 7320, 375, 375}, "税", C::DarkRed, F::Song1425, nullptr},
+    {"Text23", K::Field, {1200, 7200, 1455, 495}, "", C::None, F::Song12, "十月份 税"},
+    {"Label12", K::Label, {2640, 6480, 1215, 375}, "十一月份", C::None, F::Song1425, nullptr},
+    {"Text12", K::Field, {3840, 6360, 1455, 495}, "", C::None, F::Song12, "十一月份"},
+    {"Label24", K::Label, {3120, 7320, 375, 375}, "税", C::DarkRed, F::Song1425, nullptr},
+    {"Text24", K::Field, {3840, 7200, 1455, 495}, "", C::None, F::Song12, "十一月份 税"},
+    {"Label13", K::Label, {5520, 6480, 1215, 375}, "十二月份", C::None, F::Song1425, nullptr},
+    {"Text13", K::Field, {6720, 6360, 1455, 495}, "", C::None, F::Song12, "十二月份"},
+    {"Label25", K::Label, {5880, 7320, 375, 375}, "税", C::DarkRed, F::Song1425, nullptr},
+    {"Text25", K::Field, {6720, 7200, 1455, 495}, "", C::None, F::Song12, "十二月份 税"},
+
+    // The bonus row.
+    {"Label26", K::Label, {240, 8160, 855, 615}, "一次性奖金", C::None, F::Song1425, nullptr},
+    {"Text26", K::Field, {1200, 8160, 1455, 495}, "", C::None, F::Song12, "一次性奖金"},
+    {"Label27", K::Label, {3120, 8280, 375, 375}, "税", C::DarkRed, F::Song1425, nullptr},
+    {"Text27", K::Field, {3840, 8160, 1455, 495}, "", C::None, F::Song12, "一次性奖金 税"},
+    {"Label28", K::Label, {5760, 8280, 735, 375}, "总税", C::DarkRed, F::Song1425, nullptr},
+    {"Text28", K::Field, {6720, 8160, 1455, 495}, "", C::None, F::Song12, "总税"},
+
+    // The usage picture and the footer.
+    {"Image1", K::Picture, {9600, 3120, 6375, 5040}, "", C::None, F::Song12, nullptr},
+    {"Label30",
+     K::Label,
+     {10560, 8520, 4935, 255},
+     "版本1.0  保留所有权利",
+     C::DarkRed,
+     F::Kai12Bold,
+     nullptr},
+}};
+
+const std::array<const char *, 37> kFocusOrder = {
+    "Text1",    "Text2",    "Text3",  "Text4",    "Text5",    "Text6",  "Command1", "Text7",
+    "Command4", "Command6", "Text8",  "VScroll1", "Text9",    "Text10", "Text11",   "Text12",
+    "Text13",   "Text14",   "Text15", "Text16",   "Text17",   "Text18", "Text19",   "Text20",
+    "Text21",   "Text22",   "Text23", "Text24",   "Text25",   "Text26", "Text27",   "Text28",
+    "Text30",   "Command2", "Text31", "Text32",   "Command3",
+};
+
+const std::array<const char *, 5> kUsageParagraphs = {
+    "优化全年个税：在待发薪金栏中输入待发薪金数据，点击年税计算键；",
+    "优化剩余月份个税：在待发薪金栏中输入待发薪金数据，在剩余月份栏中输入剩余月份数（1-12），"
+    "在已发一次性奖金栏中输入已发奖金数据，点击年税计算键；",
+    "一次性奖金个税：在已发一次性奖金总和栏中输入奖金数据，点击奖金税计算键；",
+    "月薪个税：在任意月份或多个任意月份栏中输入月薪，点击月税计算键；",
+    "屏幕数据清零：点击清零键。",
+};
+
+std::optional<Rgb> colourRgb(ControlColour colour) {
+    switch (colour) {
+    case ControlColour::Blue:
+        return Rgb{0, 0, 255};
+    case ControlColour::DarkRed:
+        return Rgb{192, 0, 0};
+    case ControlColour::None:
+        break;
+    }
+    return std::nullopt;
+}
+
+FontSpec fontSpec(ControlFont font) {
+    switch (font) {
+    case ControlFont::Song1425:
+        return {kSongFamily, 14.25, false};
+    case ControlFont::Kai12Bold:
+        return {kKaiFamily, 12, true};
+    case ControlFont::Song12:
+        break;
+    }
+    return {kSongFamily, 12, false};
+}
+
+std::string accessibleName(const ControlDescriptor &control) {
+    if (control.accessible)
+        return control.accessible;
+    std::string name = control.caption;
+    if (control.kind == ControlKind::Button)
+        std::erase(name, ' ');
+    return name;
+}
+
+} // namespace tovanic
