@@ -158,7 +158,7 @@ std::optional<Rgb> colourRgb(ControlColour colour) {
     return std::nullopt;
 }
 
-FontSpec fontSpec(ControlFont font) {
+FontRequest fontRequest(ControlFont font) {
     switch (font) {
     case ControlFont::Song1425:
         return {kSongFamily, 14.25, false};

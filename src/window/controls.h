@@ -53,7 +53,7 @@ struct Rgb {
     int blue;
 };
 
-struct FontSpec {
+struct FontRequest {
     const char *family; // asked for by this name; the window maps it to an installed font
     double points;
     bool bold;
@@ -63,7 +63,7 @@ inline constexpr const char *kSongFamily = "宋体";
 inline constexpr const char *kKaiFamily = "楷体_GB2312";
 
 std::optional<Rgb> colourRgb(ControlColour colour);
-FontSpec fontSpec(ControlFont font);
+FontRequest fontRequest(ControlFont font);
 
 // A field's caption, or a button's caption without its blanks.
 std::string accessibleName(const ControlDescriptor &control);

@@ -25,10 +25,10 @@ void installChineseFonts() {
 }
 
 QFont controlFont(ControlFont font) {
-    const FontSpec spec = fontSpec(font);
-    QFont qfont(QString::fromUtf8(spec.family));
-    qfont.setPointSizeF(spec.points);
-    qfont.setBold(spec.bold);
+    const FontRequest request = fontRequest(font);
+    QFont qfont(QString::fromUtf8(request.family));
+    qfont.setPointSizeF(request.points);
+    qfont.setBold(request.bold);
     return qfont;
 }
 
