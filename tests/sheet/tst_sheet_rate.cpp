@@ -346,4 +346,4 @@ void TestRate::laterPlanRewritesTheWholeSheet() {
 }
 
 QTEST_APPLESS_MAIN(TestRate)
-#include "tst_rate.moc"
+#include "tst_sheet_rate.moc"
