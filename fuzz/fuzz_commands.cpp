@@ -1,7 +1,7 @@
 // Arbitrary field texts through every command of the window, alone and in a
 // sequence the input chooses. After each command every field it wrote must
-// hold a text the writing rule can give (or the empty text where the command
-// writes no value), and every other field must be untouched.
+// hold a text the writing rule can give, and every other field must be
+// untouched. The annual plan must give every input a plan.
 //
 // Input: byte 0 gives the length of the sequence (0 to 8), the next bytes the
 // commands (index into the command table); the rest is the texts of the 31
@@ -21,6 +21,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 using tovanic::Command;
@@ -139,29 +140,25 @@ void checkAnnualPlan(const Press &press) {
             expectText(press, field::monthTax(month), press.now(field::monthTax(firstMonth)));
     }
 
-    // The bonuses already paid: within bonus brackets 1 to 5 their tax is
-    // shown and the plan's bonus gets a tax; beyond, neither.
-    const double paid = press.oldAmount(field::kPaidBonuses);
-    const bool inBrackets = paid >= 0 && paid <= 660000;
-    if (plans > 0) {
-        expectAmount(press, field::kPlanBonus);
-        expectAmount(press, field::kTotalTax);
-        if (inBrackets)
-            expectAmount(press, field::kPlanBonusTax);
-        else
-            expectText(press, field::kPlanBonusTax, "");
-    }
-    if (inBrackets) {
-        expectWrites(press, field::kPaidBonusTax, 1);
-        expectAmount(press, field::kPaidBonusTax);
-    } else {
-        expectUntouched(press, field::kPaidBonusTax);
-    }
+    // Every pay and every sum of bonuses already paid gets a plan: a
+    // negative sum counts as none paid, a sum above the fifth bonus bracket
+    // is planned in the sixth and seventh, so the plan's bonus always gets a
+    // tax and the tax withheld is always shown.
+    if (plans == 0)
+        fail(press, field::kTotalTax, "no plan for these inputs");
+    for (int field : {field::kPlanBonus, field::kPlanBonusTax, field::kTotalTax})
+        expectAmount(press, field);
+    expectWrites(press, field::kPaidBonusTax, 1);
+    expectAmount(press, field::kPaidBonusTax);
 
-    // The tax withheld is worked out from the room left in the first bracket:
-    // an amount that comes back as 0 or less resets the paid bonuses to "0".
+    // The tax withheld is worked out from the room left in the bracket; only
+    // in the first bracket can that give 0 or less, which resets the paid
+    // bonuses to "0".
+    double paid = press.oldAmount(field::kPaidBonuses);
+    if (paid < 0)
+        paid = 0;
     const volatile double firstBound = 18000;
-    const bool resetsPaid = paid >= 0 && paid <= 18000 && firstBound - (firstBound - paid) <= 0;
+    const bool resetsPaid = paid <= 18000 && firstBound - (firstBound - paid) <= 0;
     if (resetsPaid) {
         expectWrites(press, field::kPaidBonuses, 1);
         expectText(press, field::kPaidBonuses, "0");
@@ -225,7 +222,7 @@ void run(const Command &command, MemoryFields &fields) {
         fields.texts.emplace(number, std::string()); // an unwritten field reads empty
         writes[number] = fields.writes[number] - writesBefore[number];
     }
-    const Press press{command, before, fields, writes};
+    const Press press{command, std::move(before), fields, std::move(writes)};
     for (int number : kAllFields)
         if (press.count(number) == 0 && press.now(number) != press.old(number))
             fail(press, number, "changed without being written");
