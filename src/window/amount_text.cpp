@@ -50,6 +50,17 @@ constexpr std::int64_t kExponentLimit = 400;
 // More digits than any double needs for correct rounding (at most 767 count).
 constexpr std::size_t kMaxSignificantDigits = 800;
 
+// 1.79769313486232E+308 as 0.<digits> x 10^exponent.
+constexpr std::string_view kLargestWrittenDigits = "179769313486232";
+constexpr std::int64_t kLargestWrittenExponent = 309;
+
+// Whether 0.<digits> is above 0.<limit>; neither has trailing zeros.
+bool exceeds(std::string_view digits, std::string_view limit) {
+    const std::size_t common = std::min(digits.size(), limit.size());
+    const int order = digits.substr(0, common).compare(limit.substr(0, common));
+    return order > 0 || (order == 0 && digits.size() > limit.size());
+}
+
 // The nearest double to sign 0.<significant> x 10^exponent.
 double nearestDouble(bool negative, std::string significant, std::int64_t exponent) {
     const double zero = negative ? -0.0 : 0.0;
@@ -72,6 +83,12 @@ double nearestDouble(bool negative, std::string significant, std::int64_t expone
     const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
     if (error == std::errc::result_out_of_range)
         value = exponent > 0 ? kInfinity : 0.0;
+    // The largest double is written as 1.79769313486232E+308, a little above
+    // it; up to that text a number reads as the largest double, so that every
+    // amount written reads back.
+    if (std::isinf(value) && exponent == kLargestWrittenExponent &&
+        !exceeds(significant, kLargestWrittenDigits))
+        value = std::numeric_limits<double>::max();
     return negative ? -value : value;
 }
 

@@ -119,6 +119,12 @@ void TestAmountText::readsText_data() {
     QTest::newRow("too small") << "1e-999" << 0.0;
     QTest::newRow("largest double") << "1.7976931348623157e308" << 1.7976931348623157e308;
     QTest::newRow("just past largest") << "1.8e308" << kInf;
+    // The text the largest double is written as reads back as that double.
+    QTest::newRow("largest written") << "1.79769313486232E+308" << 1.7976931348623157e308;
+    QTest::newRow("largest written negative") << "-1.79769313486232e308" << -1.7976931348623157e308;
+    QTest::newRow("largest written, longer") << "179769313486232000e291" << 1.7976931348623157e308;
+    QTest::newRow("past largest written") << "1.797693134862321E+308" << kInf;
+    QTest::newRow("next past largest written") << "1.79769313486233E+308" << kInf;
     QTest::newRow("smallest subnormal") << "5e-324" << 4.9406564584124654e-324;
     QTest::newRow("below half the smallest") << "2e-324" << 0.0;
     QTest::newRow("huge exponent digits") << "1e99999999999999999999999" << kInf;
