@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -94,7 +95,18 @@ std::optional<double> referenceAmount(std::string_view input) {
             mantissa += exponent + number;
         number.swap(mantissa);
     }
-    return std::strtod(number.c_str(), nullptr);
+    const double value = std::strtod(number.c_str(), nullptr);
+    // Up to 1.79769313486232E+308, the text the largest double is written as,
+    // a number reads as the largest double; long double tells how far it is.
+    if (std::isinf(value)) {
+        const long double magnitude = std::fabs(std::strtold(number.c_str(), nullptr));
+        const long double limit = 1.79769313486232e308L;
+        if (magnitude < limit * (1 - 1e-18L))
+            return std::copysign(std::numeric_limits<double>::max(), value);
+        if (magnitude <= limit * (1 + 1e-18L))
+            return std::nullopt; // too close to the limit for long double to tell
+    }
+    return value;
 }
 
 // The writing rule for one amount, checked against the amount itself.
