@@ -1,0 +1,66 @@
+// Start-up of the main window, for scripts/bench.sh: tovanic_startup window|empty.
+// Shows the window, or as the floor that any Qt window pays an empty QWidget
+// of the same size, and exits as soon as its first frame is on the screen.
+// Prints the wall clock at that moment (microseconds since the epoch), so
+// that the caller can tell the start-up apart from the teardown.
+#include "window/controls.h"
+#include "window/tovanic.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// Quits once the watched widget has painted: the queued call runs after the
+// repaint that sent the paint event has been flushed to the window.
+class FirstFrame : public QObject {
+  public:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Paint && !seen_) {
+            seen_ = true;
+            QTimer::singleShot(0, qApp, [] {
+                const auto now = std::chrono::system_clock::now().time_since_epoch();
+                std::printf(
+                    "%lld\n",
+                    static_cast<long long>(
+                        std::chrono::duration_cast<std::chrono::microseconds>(now).count()));
+                QCoreApplication::quit();
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    bool seen_ = false;
+};
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    const bool window = argc == 2 && std::strcmp(argv[1], "window") == 0;
+    const bool empty = argc == 2 && std::strcmp(argv[1], "empty") == 0;
+    if (!window && !empty) {
+        std::fprintf(stderr, "usage: %s window|empty\n", argv[0]);
+        return 2;
+    }
+    QApplication app(argc, argv);
+    std::unique_ptr<QWidget> shown;
+    if (window) {
+        shown = std::make_unique<Tovanic>();
+    } else {
+        shown = std::make_unique<QWidget>();
+        shown->resize(tovanic::twipsToPixels(tovanic::kCanvasWidthTwips),
+                      tovanic::twipsToPixels(tovanic::kCanvasHeightTwips));
+    }
+    FirstFrame firstFrame;
+    shown->installEventFilter(&firstFrame);
+    shown->show();
+    return QApplication::exec();
+}
