@@ -3,11 +3,12 @@
 #include "window/commands.h"
 #include "window/controls.h"
 #include "window/fonts.h"
-#include "window/icon.h"
 #include "window/line_edit_fields.h"
-#include "window/usage_picture.h"
+#include "window/pictures.h"
 
+#include <QFontMetricsF>
 #include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -16,6 +17,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 using namespace tovanic;
@@ -41,12 +44,30 @@ int inkBottom(const QLabel &label, const QFont &font) {
     painter.setPen(Qt::black);
     painter.drawText(canvas.rect(), kCaptionFlags, label.text());
     painter.end();
-    const QImage image = canvas.toImage();
-    for (int y = image.height() - 1; y >= 0; --y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixel(x, y) != qRgb(255, 255, 255))
-                return y + 1;
+    const QImage image = canvas.toImage().convertToFormat(QImage::Format_RGB32);
+    for (int y = image.height() - 1; y >= 0; --y) {
+        const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        if (std::any_of(row, row + image.width(), [](QRgb c) { return c != qRgb(255, 255, 255); }))
+            return y + 1;
+    }
     return 0;
+}
+
+// Whether the font's metrics alone show that the caption's ink ends inside the
+// label, as for most labels, so that it need not be drawn: no glyph reaches
+// further below the last baseline than the caption's deepest glyph box, and a
+// pixel is left for rounding that baseline.
+bool surelyFits(const QLabel &label, const QFont &font) {
+    const QFontMetricsF metrics(font);
+    const QRectF lines = metrics.boundingRect(QRectF(0, 0, label.width(), 4 * label.height()),
+                                              kCaptionFlags, label.text());
+    const qreal lastBaseline = lines.height() - metrics.descent();
+    const qreal deepest = metrics.boundingRect(label.text()).bottom();
+    return std::ceil(lastBaseline + deepest) + 1 <= label.height();
+}
+
+bool fits(const QLabel &label, const QFont &font) {
+    return surelyFits(label, font) || inkBottom(label, font) <= label.height();
 }
 
 // The substitute fonts draw ideographs over their whole em, taller than the
@@ -54,7 +75,7 @@ int inkBottom(const QLabel &label, const QFont &font) {
 // takes the largest font size, in one-pixel steps, at which none is cut off.
 void fitCaption(QLabel &label) {
     QFont font = label.font();
-    while (inkBottom(label, font) > label.height() && font.pointSizeF() > kSmallestLabelPoints)
+    while (!fits(label, font) && font.pointSizeF() > kSmallestLabelPoints)
         font.setPointSizeF(font.pointSizeF() - 0.75);
     label.setFont(font);
 }
@@ -89,7 +110,7 @@ QWidget *makeControl(const ControlDescriptor &control, QWidget *window) {
     }
     case ControlKind::Picture: {
         auto *picture = new QLabel(window);
-        picture->setPixmap(QPixmap::fromImage(usagePicture()));
+        picture->setPixmap(QPixmap::fromImage(builtUsagePicture()));
         return picture;
     }
     case ControlKind::ScrollBar: {
@@ -103,8 +124,8 @@ QWidget *makeControl(const ControlDescriptor &control, QWidget *window) {
 
 QIcon programIcon() {
     QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128, 256})
-        icon.addPixmap(QPixmap::fromImage(tovanicIcon(size)));
+    for (int size : kIconSizes)
+        icon.addPixmap(QPixmap::fromImage(builtIcon(size)));
     return icon;
 }
 
@@ -120,6 +141,9 @@ Tovanic::Tovanic(QWidget *parent) : QWidget(parent) {
     setPalette(background);
     setAutoFillBackground(true);
     resize(twipsToPixels(kCanvasWidthTwips), twipsToPixels(kCanvasHeightTwips));
+    // A field lays out its empty text as soon as it is made, in the font it
+    // inherits: let that be the fields' own, not a font loaded for nothing.
+    setFont(controlFont(ControlFont::Song12));
 
     for (const ControlDescriptor &control : kControls) {
         QWidget *widget = makeControl(control, this);

@@ -1,0 +1,44 @@
+#include "window/pictures.h"
+
+#include "window/usage_picture.h"
+
+#include <QResource>
+
+#include <cstring>
+
+namespace tovanic {
+
+namespace {
+
+// A compiled-in pixel file as an image of the given size and format; a null
+// image when the file is missing or of another size.
+QImage builtImage(const QString &name, int width, int height, QImage::Format format) {
+    const QResource resource(QStringLiteral(":/tovanic/pictures/") + name);
+    const QByteArray pixels = resource.uncompressedData();
+    QImage image(width, height, format);
+    if (pixels.size() != image.sizeInBytes())
+        return QImage();
+    std::memcpy(image.bits(), pixels.constData(), pixels.size());
+    return image;
+}
+
+} // namespace
+
+QString iconPixelsName(int size) {
+    return QStringLiteral("icon-%1.argb32").arg(size);
+}
+
+QString usagePicturePixelsName() {
+    return QStringLiteral("usage.rgb32");
+}
+
+QImage builtIcon(int size) {
+    return builtImage(iconPixelsName(size), size, size, QImage::Format_ARGB32_Premultiplied);
+}
+
+QImage builtUsagePicture() {
+    return builtImage(usagePicturePixelsName(), kUsagePictureWidth, kUsagePictureHeight,
+                      QImage::Format_RGB32);
+}
+
+} // namespace tovanic
