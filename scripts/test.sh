@@ -21,3 +21,7 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1
 export LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp"
 (cd build-sanitize && ctest --output-on-failure -j "$jobs")
+
+# The Debian package made from build/: its files, its dependencies, and the
+# program in it starting.
+bash scripts/package.sh

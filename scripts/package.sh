@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Builds the Debian package in build/ (cpack -G DEB) and checks it: the files
+# it installs, the packages it depends on, its desktop entry, that apt would
+# install it, and that the program unpacked from it starts. Nothing is
+# installed on this machine.
+#
+#   scripts/package.sh [BUILD_DIR]      default build
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/setup.sh
+ensure_packages "${TOVANIC_PACKAGES[@]}" dpkg-dev file desktop-file-utils xvfb xauth
+
+build=${1:-build}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" --target tovanic
+rm -f "$build"/tovanic_*.deb
+(cd "$build" && cpack -G DEB >/dev/null)
+debs=("$build"/tovanic_*_*.deb)
+if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
+    echo "package: expected one tovanic_<version>_<arch>.deb in $build/" >&2
+    exit 1
+fi
+deb=${debs[0]}
+failed=0
+fail() {
+    echo "package: $*" >&2
+    failed=1
+}
+
+# The files: the program, its desktop entry and its icon in every size.
+expected="./usr/bin/tovanic
+./usr/share/applications/tovanic.desktop"
+for size in 16 24 32 48 64 128 256; do
+    expected+="
+./usr/share/icons/hicolor/${size}x${size}/apps/tovanic.png"
+done
+files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
+if [ "$files" != "$(sort <<<"$expected")" ]; then
+    fail "files differ from the expected ones:"
+    diff <(sort <<<"$expected") <(echo "$files") >&2 || true
+fi
+
+# What a fresh machine needs for the window to open: the Qt libraries, the X11
+# platform plugin (in whichever package has it) and the Chinese fonts.
+depends=$(dpkg-deb -f "$deb" Depends)
+xcb_plugin=$(dpkg -S '*/qt6/plugins/platforms/libqxcb.so' | head -n 1 | cut -d: -f1)
+for package in libqt6core6 libqt6gui6 libqt6widgets6 "$xcb_plugin" \
+    fonts-arphic-uming fonts-arphic-ukai fonts-wqy-zenhei; do
+    grep -E -q "(^|, )$package( \(|,|$)" <<<"$depends" || fail "Depends lacks $package: $depends"
+done
+
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+dpkg-deb -x "$deb" "$unpacked"
+entry="$unpacked/usr/share/applications/tovanic.desktop"
+desktop-file-validate "$entry" || fail "the desktop entry is not valid"
+for line in Exec=tovanic Icon=tovanic Terminal=false 'Categories=Office;Finance;'; do
+    grep -q -x -F "$line" "$entry" || fail "the desktop entry lacks $line"
+done
+
+# apt would find every dependency (a simulation: it installs nothing).
+if ! simulation=$(apt-get install -s "./$deb" 2>&1); then
+    echo "$simulation" >&2
+    fail "apt-get cannot install the package"
+fi
+
+# The program from the package starts on an X display, as from the desktop
+# menu, and keeps running until it is stopped.
+if ldd "$unpacked/usr/bin/tovanic" | grep -q 'not found'; then
+    fail "libraries of the program are missing: $(ldd "$unpacked/usr/bin/tovanic" | grep 'not found')"
+fi
+status=0
+QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" \
+    timeout 3 "$unpacked/usr/bin/tovanic" 2>"$unpacked/stderr" || status=$?
+if [ $status -ne 124 ]; then
+    cat "$unpacked/stderr" >&2
+    fail "the program from the package ended by itself (status $status) instead of running"
+fi
+
+[ $failed -eq 0 ] || exit 1
+echo "package: $deb"
+echo "  Depends: $depends"
