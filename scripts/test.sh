@@ -9,7 +9,8 @@ ensure_packages "${TOVANIC_PACKAGES[@]}" libbenchmark-dev
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTOVANIC_BUILD_TESTS=ON -DTOVANIC_BUILD_BENCHMARKS=ON >/dev/null
 cmake --build build
 (cd build && ctest --output-on-failure -j "$jobs")
 
