@@ -35,9 +35,9 @@ template <int value> double k(const PlanCase &) {
 template <int percent> double rate(const PlanCase &) {
     return percent / 100.0;
 }
-static_assert(3 / 100.0 == 0.03 && 5 / 100.0 == 0.05 && 10 / 100.0 == 0.1 &&
-              15 / 100.0 == 0.15 && 20 / 100.0 == 0.2 && 25 / 100.0 == 0.25 &&
-              30 / 100.0 == 0.3 && 35 / 100.0 == 0.35 && 45 / 100.0 == 0.45);
+static_assert(3 / 100.0 == 0.03 && 5 / 100.0 == 0.05 && 10 / 100.0 == 0.1 && 15 / 100.0 == 0.15 &&
+              20 / 100.0 == 0.2 && 25 / 100.0 == 0.25 && 30 / 100.0 == 0.3 && 35 / 100.0 == 0.35 &&
+              45 / 100.0 == 0.45);
 
 // w x m
 template <int w> double perMonth(const PlanCase &c) {
@@ -121,6 +121,19 @@ double range15BonusDeduction(const PlanCase &c) {
 }
 
 constexpr PlanTerm kNoBound = nullptr;
+
+// y2 to y5 for x0 = 1 to 5: the own bracket's room plus these widths. y2 is
+// the room to the top of bonus bracket 2, or of bracket 3 when P is in it.
+constexpr double kNotSet = Rooms::kUnset;
+constexpr std::array<Room, 4> kUpperRooms = {y2, y3, y4, y5};
+constexpr int kLastBracketWithUpperRooms = 5;
+constexpr std::array<std::array<double, 4>, kLastBracketWithUpperRooms> kUpperRoomWidths = {{
+    {36000, 90000, 402000, 642000},
+    {0, 54000, 366000, 606000},
+    {0, 0, 312000, 552000},
+    {kNotSet, kNotSet, 0, 240000},
+    {kNotSet, kNotSet, kNotSet, 0},
+}};
 
 } // namespace
 
@@ -266,34 +279,11 @@ Rooms placeBonuses(double P) {
     }
 
     // The room of the own bracket plus the widths of the brackets above it.
-    switch (rooms.x0) {
-    case 1:
-        rooms.y2 = 36000 + rooms.x1;
-        rooms.y3 = 90000 + rooms.x1;
-        rooms.y4 = 402000 + rooms.x1;
-        rooms.y5 = 642000 + rooms.x1;
-        break;
-    case 2:
-        rooms.y2 = rooms.x2;
-        rooms.y3 = 54000 + rooms.x2;
-        rooms.y4 = 366000 + rooms.x2;
-        rooms.y5 = 606000 + rooms.x2;
-        break;
-    case 3:
-        rooms.y2 = rooms.x3;
-        rooms.y3 = rooms.x3;
-        rooms.y4 = 312000 + rooms.x3;
-        rooms.y5 = 552000 + rooms.x3;
-        break;
-    case 4:
-        rooms.y4 = rooms.x4;
-        rooms.y5 = 240000 + rooms.x4;
-        break;
-    case 5:
-        rooms.y5 = rooms.x5;
-        break;
-    default:
-        break;
+    if (rooms.x0 >= 1 && rooms.x0 <= kLastBracketWithUpperRooms) {
+        const double ownRoom = rooms.*kRoomOf[rooms.x0 - 1];
+        const auto &widths = kUpperRoomWidths[rooms.x0 - 1];
+        for (std::size_t i = 0; i < kUpperRooms.size(); ++i)
+            rooms.*kUpperRooms[i] = widths[i] + ownRoom; // not set stays NaN
     }
     return rooms;
 }
