@@ -1,5 +1,5 @@
-#include "plan/annual_plan.h"
-#include "plan/plan_ranges.h"
+#include "core/plan/annual_plan.h"
+#include "core/plan/plan_ranges.h"
 #include "support/memory_fields.h"
 
 #include <benchmark/benchmark.h>

@@ -3,7 +3,7 @@
 // amount, and must read back as the same amount at 15 significant digits.
 
 #include "amount_form.h"
-#include "window/amount_text.h"
+#include "core/amount_text.h"
 
 #include <cmath>
 #include <cstdint>

@@ -10,9 +10,9 @@
 
 #include "amount_form.h"
 #include "support/memory_fields.h"
-#include "window/amount_text.h"
-#include "window/commands.h"
-#include "window/fields.h"
+#include "core/amount_text.h"
+#include "core/commands.h"
+#include "core/fields.h"
 
 #include <array>
 #include <cstdint>

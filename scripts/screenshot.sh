@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 ensure_packages "${TOVANIC_PACKAGES[@]}" xvfb xauth
 cmake -S . -B build-window -G Ninja -DTOVANIC_BUILD_TESTS=ON >/dev/null
 cmake --build build-window --target tovanic_screenshot
-render=(./build-window/tests/window/tovanic_screenshot docs/window.png 100000 12 0)
+render=(./build-window/tools/screenshot/tovanic_screenshot docs/window.png 100000 12 0)
 if command -v xvfb-run >/dev/null; then
     QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" "${render[@]}"
 else

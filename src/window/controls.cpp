@@ -137,15 +137,6 @@ const std::array<const char *, 37> kFocusOrder = {
     "Text30",   "Command2", "Text31", "Text32",   "Command3",
 };
 
-const std::array<const char *, 5> kUsageParagraphs = {
-    "优化全年个税：在待发薪金栏中输入待发薪金数据，点击年税计算键；",
-    "优化剩余月份个税：在待发薪金栏中输入待发薪金数据，在剩余月份栏中输入剩余月份数（1-12），"
-    "在已发一次性奖金栏中输入已发奖金数据，点击年税计算键；",
-    "一次性奖金个税：在已发一次性奖金总和栏中输入奖金数据，点击奖金税计算键；",
-    "月薪个税：在任意月份或多个任意月份栏中输入月薪，点击月税计算键；",
-    "屏幕数据清零：点击清零键。",
-};
-
 std::optional<Rgb> colourRgb(ControlColour colour) {
     switch (colour) {
     case ControlColour::Blue:
@@ -156,18 +147,6 @@ std::optional<Rgb> colourRgb(ControlColour colour) {
         break;
     }
     return std::nullopt;
-}
-
-FontRequest fontRequest(ControlFont font) {
-    switch (font) {
-    case ControlFont::Song1425:
-        return {kSongFamily, 14.25, false};
-    case ControlFont::Kai12Bold:
-        return {kKaiFamily, 12, true};
-    case ControlFont::Song12:
-        break;
-    }
-    return {kSongFamily, 12, false};
 }
 
 std::string accessibleName(const ControlDescriptor &control) {

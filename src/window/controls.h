@@ -1,5 +1,7 @@
 #pragma once
 
+#include "drawing/fonts.h"
+
 #include <array>
 #include <optional>
 #include <string>
@@ -28,7 +30,6 @@ inline constexpr const char *kFirstField = "Text1";
 
 enum class ControlKind { Field, Button, Label, Picture, ScrollBar };
 enum class ControlColour { None, Blue, DarkRed };
-enum class ControlFont { Song12, Song1425, Kai12Bold };
 
 struct TwipsRect {
     int left;
@@ -53,17 +54,7 @@ struct Rgb {
     int blue;
 };
 
-struct FontRequest {
-    const char *family; // asked for by this name; the window maps it to an installed font
-    double points;
-    bool bold;
-};
-
-inline constexpr const char *kSongFamily = "宋体";
-inline constexpr const char *kKaiFamily = "楷体_GB2312";
-
 std::optional<Rgb> colourRgb(ControlColour colour);
-FontRequest fontRequest(ControlFont font);
 
 // A field's caption, or a button's caption without its blanks.
 std::string accessibleName(const ControlDescriptor &control);
@@ -72,9 +63,5 @@ extern const std::array<ControlDescriptor, 70> kControls;
 
 // The controls that take the focus, in the order the tab key visits them.
 extern const std::array<const char *, 37> kFocusOrder;
-
-// The usage picture's title and its five paragraphs.
-inline constexpr const char *kUsageTitle = "使用说明";
-extern const std::array<const char *, 5> kUsageParagraphs;
 
 } // namespace tovanic

@@ -1,6 +1,6 @@
 #include "window/pictures.h"
 
-#include "window/usage_picture.h"
+#include "drawing/usage_picture.h"
 
 #include <QResource>
 
@@ -23,14 +23,6 @@ QImage builtImage(const QString &name, int width, int height, QImage::Format for
 }
 
 } // namespace
-
-QString iconPixelsName(int size) {
-    return QStringLiteral("icon-%1.argb32").arg(size);
-}
-
-QString usagePicturePixelsName() {
-    return QStringLiteral("usage.rgb32");
-}
 
 QImage builtIcon(int size) {
     return builtImage(iconPixelsName(size), size, size, QImage::Format_ARGB32_Premultiplied);

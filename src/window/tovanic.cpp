@@ -1,8 +1,8 @@
 #include "window/tovanic.h"
 
-#include "window/commands.h"
+#include "core/commands.h"
 #include "window/controls.h"
-#include "window/fonts.h"
+#include "drawing/fonts.h"
 #include "window/line_edit_fields.h"
 #include "window/pictures.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "window/fields.h"
+#include "core/fields.h"
 
 #include <map>
 #include <string>

@@ -2,8 +2,8 @@
 // command protocol pressed by a real click: no crash, no hang, the message of
 // each command, every button enabled again, and every field a command writes
 // holding a text the number-to-text rule can write.
-#include "modal_support.h"
-#include "window/amount_text.h"
+#include "support/modal_support.h"
+#include "core/amount_text.h"
 #include "window/tovanic.h"
 
 #include <QElapsedTimer>

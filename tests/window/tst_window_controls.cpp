@@ -1,6 +1,6 @@
 // The main window as it stands at start: every control, its place and looks,
 // the fonts, the focus order and the usage picture.
-#include "window/icon.h"
+#include "drawing/icon.h"
 #include "window/tovanic.h"
 
 #include <QFontInfo>

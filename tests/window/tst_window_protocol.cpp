@@ -1,6 +1,6 @@
 // The buttons through real clicks: the command protocol and its message box,
 // clear, and the two ways out of the program.
-#include "modal_support.h"
+#include "support/modal_support.h"
 #include "window/tovanic.h"
 
 #include <QLabel>

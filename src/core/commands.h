@@ -1,0 +1,26 @@
+#pragma once
+
+#include "core/fields.h"
+
+#include <array>
+
+namespace tovanic {
+
+inline constexpr const char *kCompletionMessage = "      完成！";
+inline constexpr const char *kClearMessage = "     清零完成！";
+
+// Writes "0" into every field.
+void clearFields(Fields &fields);
+
+// A button's command as the window runs it: disable the button, do the work on
+// the fields, show the message, enable the button again.
+struct Command {
+    const char *button;     // objectName of the button
+    void (*work)(Fields &); // reads and writes fields only
+    const char *message;
+};
+
+// The four commands that run under that protocol, in button order.
+extern const std::array<Command, 4> kCommands;
+
+} // namespace tovanic

@@ -1,0 +1,23 @@
+#include "core/month_tax/month_tax.h"
+
+#include "core/tax/wage_tax.h"
+
+namespace tovanic {
+
+void monthTaxCommand(Fields &fields) {
+    double total = 0;
+    for (int month = 1; month <= 12; ++month) {
+        double wage = readAmount(fields, field::wage(month));
+        if (wage <= 0) {
+            wage = 0;
+            writeAmount(fields, field::wage(month), wage);
+        }
+        double tax = 0;
+        yuexinshui(wage, tax);
+        writeAmount(fields, field::monthTax(month), tax);
+        total += tax; // 0 + the first tax is that tax exactly
+    }
+    writeAmount(fields, field::kTotalTax, total);
+}
+
+} // namespace tovanic

@@ -1,0 +1,245 @@
+#include "support/memory_fields.h"
+#include "core/tax/bonus_tax.h"
+#include "core/tax/schedule.h"
+#include "core/tax/wage_tax.h"
+#include "core/amount_text.h"
+
+#include <QtTest>
+
+#include <limits>
+
+using namespace tovanic;
+
+namespace {
+constexpr int kNone = -1; // no bracket
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+int orNone(std::optional<int> bracket) {
+    return bracket.value_or(kNone);
+}
+} // namespace
+
+class TestTax : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void wageBracketOfWage_data();
+    void wageBracketOfWage();
+    void bonusBracketOfBonus_data();
+    void bonusBracketOfBonus();
+    void wageTax_data();
+    void wageTax();
+    void negativeWageLeavesPreviousTax_data();
+    void negativeWageLeavesPreviousTax();
+    void bonusTaxCommand_data();
+    void bonusTaxCommand();
+    void bonusTaxTouchesOnlyItsFields();
+    void jiangjinshuiNormalisesItsArgument();
+};
+
+void TestTax::wageBracketOfWage_data() {
+    QTest::addColumn<double>("wage");
+    QTest::addColumn<int>("bracket");
+    QTest::newRow("0") << 0.0 << 0;
+    QTest::newRow("3500") << 3500.0 << 0;
+    QTest::newRow("3500.01") << 3500.01 << 1;
+    QTest::newRow("5000") << 5000.0 << 1;
+    QTest::newRow("5000.01") << 5000.01 << 2;
+    QTest::newRow("8000") << 8000.0 << 2;
+    QTest::newRow("8000.01") << 8000.01 << 3;
+    QTest::newRow("12500") << 12500.0 << 3;
+    QTest::newRow("12500.01") << 12500.01 << 4;
+    QTest::newRow("38500") << 38500.0 << 4;
+    QTest::newRow("38500.01") << 38500.01 << 5;
+    QTest::newRow("58500") << 58500.0 << 5;
+    QTest::newRow("58500.01") << 58500.01 << 6;
+    QTest::newRow("83500") << 83500.0 << 6;
+    QTest::newRow("83501") << 83501.0 << 7;
+    QTest::newRow("huge") << 1e300 << 7;
+    QTest::newRow("negative zero") << -0.0 << 0;
+    QTest::newRow("-0.01") << -0.01 << kNone;
+    QTest::newRow("not a number") << kNaN << kNone;
+}
+
+void TestTax::wageBracketOfWage() {
+    QFETCH(double, wage);
+    QFETCH(int, bracket);
+    QCOMPARE(orNone(wageBracket(wage)), bracket);
+}
+
+void TestTax::bonusBracketOfBonus_data() {
+    QTest::addColumn<double>("bonus");
+    QTest::addColumn<int>("bracket");
+    QTest::newRow("0") << 0.0 << 1;
+    QTest::newRow("18000") << 18000.0 << 1;
+    QTest::newRow("18001") << 18001.0 << 2;
+    QTest::newRow("54000") << 54000.0 << 2;
+    QTest::newRow("54000.01") << 54000.01 << 3;
+    QTest::newRow("108000") << 108000.0 << 3;
+    QTest::newRow("108000.01") << 108000.01 << 4;
+    QTest::newRow("420000") << 420000.0 << 4;
+    QTest::newRow("420000.01") << 420000.01 << 5;
+    QTest::newRow("660000") << 660000.0 << 5;
+    QTest::newRow("660000.01") << 660000.01 << 6;
+    QTest::newRow("960000") << 960000.0 << 6;
+    QTest::newRow("960001") << 960001.0 << 7;
+    QTest::newRow("-1") << -1.0 << kNone;
+    QTest::newRow("not a number") << kNaN << kNone;
+}
+
+void TestTax::bonusBracketOfBonus() {
+    QFETCH(double, bonus);
+    QFETCH(int, bracket);
+    QCOMPARE(orNone(bonusBracket(bonus)), bracket);
+}
+
+void TestTax::wageTax_data() {
+    QTest::addColumn<double>("wage");
+    QTest::addColumn<QString>("tax");
+    // (wage - 3500) x rate - quick deduction, worked out by hand from the brackets.
+    QTest::newRow("0") << 0.0 << "0";
+    QTest::newRow("3500") << 3500.0 << "0";
+    QTest::newRow("3500.01") << 3500.01 << "0.000300000000006548";
+    QTest::newRow("3501") << 3501.0 << "0.03";
+    QTest::newRow("4000") << 4000.0 << "15";
+    QTest::newRow("5000") << 5000.0 << "45";
+    QTest::newRow("5000.01") << 5000.01 << "45.001";
+    QTest::newRow("8000") << 8000.0 << "345";
+    QTest::newRow("10000") << 10000.0 << "745";
+    QTest::newRow("12500") << 12500.0 << "1245";
+    QTest::newRow("20000") << 20000.0 << "3120";
+    QTest::newRow("38500") << 38500.0 << "7745";
+    QTest::newRow("58500") << 58500.0 << "13745";
+    QTest::newRow("83500") << 83500.0 << "22495";
+    QTest::newRow("83501") << 83501.0 << "22495.45";
+    QTest::newRow("100000") << 100000.0 << "29920";
+    QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << "溢出";
+}
+
+void TestTax::wageTax() {
+    QFETCH(double, wage);
+    QFETCH(QString, tax);
+    double shui0 = -999;
+    yuexinshui(wage, shui0);
+    QCOMPARE(QString::fromStdString(amountToText(shui0)), tax);
+}
+
+void TestTax::negativeWageLeavesPreviousTax_data() {
+    QTest::addColumn<double>("wage");
+    QTest::newRow("-0.01") << -0.01;
+    QTest::newRow("-3000") << -3000.0;
+    QTest::newRow("not a number") << kNaN;
+}
+
+void TestTax::negativeWageLeavesPreviousTax() {
+    QFETCH(double, wage);
+    double shui0 = 12;
+    yuexinshui(wage, shui0);
+    QCOMPARE(shui0, 12.0);
+}
+
+void TestTax::bonusTaxCommand_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("tax");
+    // Amount x rate - quick deduction (subtracted once), by hand from the bonus brackets.
+    QTest::newRow("empty") << ""
+                           << "0"
+                           << "0";
+    QTest::newRow("0") << "0"
+                       << "0"
+                       << "0";
+    QTest::newRow("-500") << "-500"
+                          << "0"
+                          << "0";
+    QTest::newRow("no leading number") << "奖金"
+                                       << "0"
+                                       << "0";
+    QTest::newRow("1") << "1"
+                       << "1"
+                       << "0.03";
+    QTest::newRow("18000") << "18000"
+                           << "18000"
+                           << "540";
+    QTest::newRow("18001") << "18001"
+                           << "18001"
+                           << "1695.1";
+    QTest::newRow("20000") << "20000"
+                           << "20000"
+                           << "1895";
+    QTest::newRow("54000") << "54000"
+                           << "54000"
+                           << "5295";
+    QTest::newRow("100000") << "100000"
+                            << "100000"
+                            << "19445";
+    QTest::newRow("108000") << "108000"
+                            << "108000"
+                            << "21045";
+    QTest::newRow("420000") << "420000"
+                            << "420000"
+                            << "103995";
+    QTest::newRow("660000") << "660000"
+                            << "660000"
+                            << "195245";
+    QTest::newRow("960000") << "960000"
+                            << "960000"
+                            << "330495";
+    QTest::newRow("960001") << "960001"
+                            << "960001"
+                            << "418495.45";
+    QTest::newRow("1000000") << "1000000"
+                             << "1000000"
+                             << "436495";
+    QTest::newRow("text after the number stays") << "18000元"
+                                                 << "18000元"
+                                                 << "540";
+    QTest::newRow("blanks stay") << " 1 8000 "
+                                 << " 1 8000 "
+                                 << "540";
+    QTest::newRow("too large to read") << "1e999"
+                                       << "1e999"
+                                       << "溢出";
+    QTest::newRow("too large negative") << "-1e999"
+                                        << "0"
+                                        << "0";
+}
+
+void TestTax::bonusTaxCommand() {
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(QString, tax);
+    test::MemoryFields fields;
+    fields.texts[field::kPaidBonuses] = before.toStdString();
+    fields.texts[field::kPaidBonusTax] = "old";
+    tovanic::bonusTaxCommand(fields);
+    QCOMPARE(QString::fromStdString(fields.text(field::kPaidBonuses)), after);
+    QCOMPARE(QString::fromStdString(fields.text(field::kPaidBonusTax)), tax);
+    QCOMPARE(fields.writes[field::kPaidBonusTax], 1);
+}
+
+void TestTax::bonusTaxTouchesOnlyItsFields() {
+    test::MemoryFields fields;
+    for (int number : kAllFields)
+        fields.texts[number] = "-1";
+    tovanic::bonusTaxCommand(fields);
+    for (int number : kAllFields) {
+        const bool own = number == field::kPaidBonuses || number == field::kPaidBonusTax;
+        QCOMPARE(fields.writes.count(number) > 0, own);
+    }
+}
+
+void TestTax::jiangjinshuiNormalisesItsArgument() {
+    test::MemoryFields fields;
+    double amount = -20;
+    jiangjinshui(amount, fields);
+    QCOMPARE(amount, 0.0);
+    amount = 20000;
+    jiangjinshui(amount, fields);
+    QCOMPARE(amount, 20000.0);
+    QCOMPARE(fields.writes[field::kPaidBonuses], 1); // only the amount of 0 or less
+    QCOMPARE(fields.text(field::kPaidBonusTax), std::string("1895"));
+}
+
+QTEST_APPLESS_MAIN(TestTax)
+#include "tst_tax.moc"

@@ -1,0 +1,130 @@
+// The annual plan through the window: typed inputs, a real click on
+// Command1, the message box answered, and the sheet as the user sees it.
+#include "support/modal_support.h"
+#include "window/tovanic.h"
+
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+using tovanic::test::ModalWatchdog;
+using tovanic::test::onNextModal;
+
+namespace {
+
+QLineEdit *field(Tovanic &window, int number) {
+    return window.findChild<QLineEdit *>(QString("Text%1").arg(number));
+}
+
+void type(Tovanic &window, int number, const QString &text) {
+    QLineEdit *edit = field(window, number);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
+}
+
+// The texts of Text2 to Text28 and Text30 after a plan over the last m months.
+QMap<int, QString> sheet(int m, const QString &wage, const QString &tax, const QString &bonus,
+                         const QString &bonusTax, const QString &total, const QString &withheld) {
+    QMap<int, QString> texts;
+    for (int month = 1; month <= 12; ++month) {
+        const bool wageMonth = month > 12 - m;
+        texts[month + 1] = wageMonth ? wage : "0";
+        texts[month + 13] = wageMonth ? tax : "0";
+    }
+    texts[26] = bonus;
+    texts[27] = bonusTax;
+    if (!total.isEmpty()) // else worked out by hand only to a few digits
+        texts[28] = total;
+    texts[30] = withheld;
+    return texts;
+}
+
+} // namespace
+
+class PlanWindowTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init();
+    void cleanup();
+    void planByClicks();
+
+  private:
+    // Types the inputs, clicks Command1 and answers its box; returns whether
+    // Command1 was greyed while the box showed.
+    bool press(const QString &pay, const QString &months, const QString &paid);
+
+    std::unique_ptr<ModalWatchdog> watchdog_;
+    std::unique_ptr<Tovanic> window_;
+    int boxes_ = 0;
+    QString message_;
+};
+
+void PlanWindowTest::init() {
+    watchdog_ = std::make_unique<ModalWatchdog>();
+    window_ = std::make_unique<Tovanic>();
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+}
+
+void PlanWindowTest::cleanup() {
+    window_.reset();
+    const int fired = watchdog_->fired();
+    watchdog_.reset();
+    QCOMPARE(fired, 0); // a box was left open
+}
+
+bool PlanWindowTest::press(const QString &pay, const QString &months, const QString &paid) {
+    type(*window_, 1, pay);
+    type(*window_, 31, months);
+    type(*window_, 32, paid);
+    QPushButton *button = window_->findChild<QPushButton *>("Command1");
+    bool greyed = false;
+    onNextModal([this, button, &greyed](QWidget *modal) {
+        ++boxes_;
+        greyed = !button->isEnabled();
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            message_ = box->text();
+            QTest::mouseClick(box->buttons().constFirst(), Qt::LeftButton);
+        } else {
+            modal->close();
+        }
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    return greyed;
+}
+
+void PlanWindowTest::planByClicks() {
+    // P 80000 (x3 28000), m 12, S 300000: range 15, the bonus fills bracket 3.
+    QVERIFY(press("300000", "", "80000"));
+    QCOMPARE(boxes_, 1);
+    QCOMPARE(message_, QString("      完成！"));
+    QVERIFY(window_->findChild<QPushButton *>("Command1")->isEnabled());
+    QVERIFY(!QApplication::activeModalWidget());
+    const QMap<int, QString> first =
+        sheet(12, "22666.6666666667", "3786.66666666667", "28000", "5600", "", "15445");
+    for (auto it = first.begin(); it != first.end(); ++it)
+        QCOMPARE(field(*window_, it.key())->text(), it.value());
+    QVERIFY(qAbs(field(*window_, 28)->text().toDouble() - 51040) < 1e-6);
+    QCOMPARE(field(*window_, 1)->text(), QString("300000"));
+    QCOMPARE(field(*window_, 31)->text(), QString("12"));
+    QCOMPARE(field(*window_, 32)->text(), QString("80000"));
+
+    // Nothing paid, one month, 30500: range 6. Nothing of the first plan stays.
+    QVERIFY(press("30500", "1", ""));
+    QCOMPARE(boxes_, 2);
+    QVERIFY(window_->findChild<QPushButton *>("Command1")->isEnabled());
+    const QMap<int, QString> second = sheet(1, "12500", "1245", "18000", "540", "1785", "0");
+    for (auto it = second.begin(); it != second.end(); ++it)
+        QCOMPARE(field(*window_, it.key())->text(), it.value());
+    QCOMPARE(field(*window_, 31)->text(), QString("1"));
+    QCOMPARE(field(*window_, 32)->text(), QString("0"));
+}
+
+QTEST_MAIN(PlanWindowTest)
+#include "tst_plan_window.moc"
