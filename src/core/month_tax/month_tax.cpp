@@ -12,8 +12,7 @@ void monthTaxCommand(Fields &fields) {
             wage = 0;
             writeAmount(fields, field::wage(month), wage);
         }
-        double tax = 0;
-        yuexinshui(wage, tax);
+        const double tax = yuexinshui(wage).value_or(0); // a wage of 0 or more always has one
         writeAmount(fields, field::monthTax(month), tax);
         total += tax; // 0 + the first tax is that tax exactly
     }

@@ -1,64 +1,61 @@
 #include "core/plan/annual_plan.h"
 
-#include "core/plan/plan_ranges.h"
-#include "core/sheet/rate.h"
 #include "core/tax/bonus_tax.h"
 
 namespace tovanic {
 
-namespace {
-
-bool isMonthCount(double m) {
+std::optional<int> monthCount(double amount) {
     for (int n = 1; n <= 12; ++n)
-        if (m == n)
-            return true;
-    return false;
+        if (amount == n)
+            return n;
+    return std::nullopt;
 }
 
-} // namespace
-
-void annualPlanCommand(Fields &fields) {
-    double m = readAmount(fields, field::kMonthsLeft);
-    if (!isMonthCount(m)) {
-        m = 12;
-        writeAmount(fields, field::kMonthsLeft, m);
-    }
+AnnualPlan planFor(double S, int m, double P) {
     // Negative bonuses already paid count as none paid, like a negative pay.
-    double P = readAmount(fields, field::kPaidBonuses);
     if (P < 0)
         P = 0;
-    double S = readAmount(fields, field::kPay);
     if (S < 0)
         S = 0;
 
-    const PlanCase planCase{S, m, placeBonuses(P)};
-    const Rooms &rooms = planCase.rooms;
+    AnnualPlan plan;
+    plan.months = m;
+    plan.rooms = placeBonuses(P);
+    // Every range is tested, each on its own; the last one that holds is the plan.
+    forEachHoldingRange(PlanCase{S, double(m), plan.rooms},
+                        [&plan](int number, const PlanValues &values) {
+                            plan.range = number;
+                            plan.values = values;
+                        });
+    if (plan.range != 0) {
+        const PlanValues &v = plan.values;
+        plan.sheet = rate(Plan{v.yuexin, v.shuilv, v.susuanlv, double(m), v.jiangjin1, v.shuilv1,
+                               v.susuanlv1, plan.rooms, std::nullopt});
+    }
+    plan.paidBonuses = paidBonuses(plan.rooms, P);
+    plan.paidBonusTax = jiangjinshui(plan.paidBonuses);
+    return plan;
+}
 
-    for (int month = 1; month <= 12; ++month)
-        writeAmount(fields, field::wage(month), 0.0);
+void annualPlanCommand(Fields &fields) {
+    const auto months = monthCount(readAmount(fields, field::kMonthsLeft));
+    if (!months)
+        writeAmount(fields, field::kMonthsLeft, 12.0);
+    const double P = readAmount(fields, field::kPaidBonuses);
+    const double S = readAmount(fields, field::kPay);
 
-    Plan plan;
-    plan.yuefenshu = m;
-    plan.x0 = rooms.x0;
-    plan.x1 = rooms.x1;
-    plan.x2 = rooms.x2;
-    plan.x3 = rooms.x3;
-    plan.x4 = rooms.x4;
-    plan.x5 = rooms.x5;
-    plan.x6 = rooms.x6;
-    // Every range that holds writes its plan; the last one stays on the sheet.
-    forEachHoldingRange(planCase, [&](int, const PlanValues &values) {
-        plan.yuexin = values.yuexin;
-        plan.shuilv = values.shuilv;
-        plan.susuanlv = values.susuanlv;
-        plan.jiangjin1 = values.jiangjin1;
-        plan.shuilv1 = values.shuilv1;
-        plan.susuanlv1 = values.susuanlv1;
-        rate(plan, fields);
-    });
+    const AnnualPlan plan = planFor(S, months.value_or(12), P);
 
-    double paid = paidBonuses(rooms, P);
-    jiangjinshui(paid, fields);
+    if (plan.sheet) {
+        writeSheet(*plan.sheet, fields);
+    } else {
+        // No plan: the wage fields are cleared and the rest of the sheet stays.
+        for (int month = 1; month <= 12; ++month)
+            writeAmount(fields, field::wage(month), 0.0);
+    }
+    if (plan.paidBonuses <= 0)
+        writeAmount(fields, field::kPaidBonuses, 0.0);
+    writeAmount(fields, field::kPaidBonusTax, plan.paidBonusTax);
 }
 
 } // namespace tovanic

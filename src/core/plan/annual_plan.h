@@ -1,13 +1,36 @@
 #pragma once
 
 #include "core/fields.h"
+#include "core/plan/plan_ranges.h"
+#include "core/sheet/rate.h"
+
+#include <optional>
 
 namespace tovanic {
 
+// The annual plan of one press of 年 税 计 算, worked out from its three inputs.
+struct AnnualPlan {
+    int months = 12;            // m, the months left: the last m months of the year
+    Rooms rooms;                // where the bonuses already paid stand in the bonus brackets
+    int range = 0;              // number of the last plan range that holds; 0: none holds
+    PlanValues values{};        // the six plan values of that range
+    std::optional<Sheet> sheet; // what the sheet shows for it; none when no range holds
+    double paidBonuses = 0;     // the bonuses already paid, worked back from their room
+    double paidBonusTax = 0;    // their one-time bonus tax (已扣税)
+};
+
+// The lowest-tax split of the pay still due S into m equal monthly wages and
+// one bonus, given the bonuses already paid P. A negative S or P counts as 0;
+// m must be a whole number from 1 to 12.
+AnnualPlan planFor(double S, int m, double P);
+
+// The months left as the plan takes them: a field holding anything but a
+// whole number from 1 to 12 gives none, and the plan then takes 12.
+std::optional<int> monthCount(double amount);
+
 // The annual-plan button: reads the pay still due (Text1), the months left
-// (Text31) and the bonuses already paid (Text32), writes the lowest-tax split
-// of the pay into equal monthly wages and one bonus onto the sheet, and the
-// tax withheld on the bonuses already paid into Text30.
+// (Text31) and the bonuses already paid (Text32), writes the plan onto the
+// sheet and the tax withheld on the bonuses already paid into Text30.
 void annualPlanCommand(Fields &fields);
 
 } // namespace tovanic

@@ -3,6 +3,7 @@
 #include "core/tax/schedule.h"
 
 #include <algorithm>
+#include <array>
 
 namespace tovanic {
 
@@ -11,19 +12,11 @@ namespace {
 // Every term is worked out in doubles in the order written: x and / before
 // + and -, otherwise left to right, so "w x m + room" is (w x m) + room.
 
-using Room = double Rooms::*;
-constexpr Room x1 = &Rooms::x1;
-constexpr Room x2 = &Rooms::x2;
-constexpr Room x3 = &Rooms::x3;
-constexpr Room x4 = &Rooms::x4;
-constexpr Room x5 = &Rooms::x5;
-constexpr Room x6 = &Rooms::x6;
-constexpr std::array<Room, 6> kRoomOf = {x1, x2, x3, x4, x5, x6}; // bonus brackets 1 to 6
-constexpr int kTopBonusBracket = 7;
-constexpr Room y2 = &Rooms::y2;
-constexpr Room y3 = &Rooms::y3;
-constexpr Room y4 = &Rooms::y4;
-constexpr Room y5 = &Rooms::y5;
+// A room of the paid bonuses as a table names it: x1 to x6, y2 to y5.
+enum Room { x1 = 1, x2, x3, x4, x5, x6, y2 = 12, y3, y4, y5 };
+constexpr double room(const Rooms &rooms, Room name) {
+    return name < y2 ? rooms.x[name] : rooms.y[name - y2 + 2];
+}
 
 template <int... k> constexpr unsigned in = ((1u << k) | ...);
 
@@ -45,8 +38,8 @@ template <int w> double perMonth(const PlanCase &c) {
 }
 
 // w x m + room
-template <int w, Room room> double perMonthPlus(const PlanCase &c) {
-    return w * c.m + c.rooms.*room;
+template <int w, Room name> double perMonthPlus(const PlanCase &c) {
+    return w * c.m + room(c.rooms, name);
 }
 
 // The pay at which two plans cost the same, less the room:
@@ -60,15 +53,15 @@ template <int a, int b, int r> double Eprime(const PlanCase &c) {
 }
 
 // A break-even bound: the lower plan keeps the last 0.1 above the tie.
-template <int a, int b, int r, Room room> double breakEven(const PlanCase &c) {
-    return E<a, b, r>(c) + c.rooms.*room + 0.1;
+template <int a, int b, int r, Room name> double breakEven(const PlanCase &c) {
+    return E<a, b, r>(c) + room(c.rooms, name) + 0.1;
 }
 
 // The two orders of E differ in the last bit for some m; a range whose
 // lower neighbour ends at E takes the smaller of the two so that no pay falls
 // between them.
-template <int a, int b, int r, Room room> double breakEvenSeam(const PlanCase &c) {
-    return std::min(E<a, b, r>(c), Eprime<a, b, r>(c)) + c.rooms.*room + 0.1;
+template <int a, int b, int r, Room name> double breakEvenSeam(const PlanCase &c) {
+    return std::min(E<a, b, r>(c), Eprime<a, b, r>(c)) + room(c.rooms, name) + 0.1;
 }
 
 // w x m + 0.1 and w x m + room + 0.1: the wage reaches just past w so that
@@ -76,20 +69,20 @@ template <int a, int b, int r, Room room> double breakEvenSeam(const PlanCase &c
 template <int w> double perMonthTenth(const PlanCase &c) {
     return w * c.m + 0.1;
 }
-template <int w, Room room> double perMonthPlusTenth(const PlanCase &c) {
-    return w * c.m + c.rooms.*room + 0.1;
+template <int w, Room name> double perMonthPlusTenth(const PlanCase &c) {
+    return w * c.m + room(c.rooms, name) + 0.1;
 }
 
 // 8000 x m + 36000 + x1: wage 8000 and the bonus at the top of bracket 2.
 double wage8000TopOfBracket2(const PlanCase &c) {
-    return 8000 * c.m + 36000 + c.rooms.x1;
+    return 8000 * c.m + 36000 + c.rooms.x[1];
 }
 
 // Ranges 10 and 12 end at (8000 x m + 36000) + x1 but y2 is 36000 + x1; the
 // lower bound takes the smaller of the two roundings so that no pay falls
 // between them.
 double range13Lower(const PlanCase &c) {
-    const double fromY2 = 8000 * c.m + c.rooms.y2;
+    const double fromY2 = 8000 * c.m + c.rooms.y[2];
     return c.rooms.x0 == 1 ? std::min(fromY2, wage8000TopOfBracket2(c)) : fromY2;
 }
 
@@ -99,8 +92,8 @@ double share(const PlanCase &c) {
 }
 
 // (S - room) / m
-template <Room room> double shareBeside(const PlanCase &c) {
-    return (c.S - c.rooms.*room) / c.m;
+template <Room name> double shareBeside(const PlanCase &c) {
+    return (c.S - room(c.rooms, name)) / c.m;
 }
 
 // S - w x m
@@ -108,8 +101,8 @@ template <int w> double restAbove(const PlanCase &c) {
     return c.S - w * c.m;
 }
 
-template <Room room> double roomOf(const PlanCase &c) {
-    return c.rooms.*room;
+template <Room name> double roomOf(const PlanCase &c) {
+    return room(c.rooms, name);
 }
 
 // Range 15's bonus y2 tops bonus bracket 2, or fills bracket 3 when P is in it.
@@ -121,19 +114,6 @@ double range15BonusDeduction(const PlanCase &c) {
 }
 
 constexpr PlanTerm kNoBound = nullptr;
-
-// y2 to y5 for x0 = 1 to 5: the own bracket's room plus these widths. y2 is
-// the room to the top of bonus bracket 2, or of bracket 3 when P is in it.
-constexpr double kNotSet = Rooms::kUnset;
-constexpr std::array<Room, 4> kUpperRooms = {y2, y3, y4, y5};
-constexpr int kLastBracketWithUpperRooms = 5;
-constexpr std::array<std::array<double, 4>, kLastBracketWithUpperRooms> kUpperRoomWidths = {{
-    {36000, 90000, 402000, 642000},
-    {0, 54000, 366000, 606000},
-    {0, 0, 312000, 552000},
-    {kNotSet, kNotSet, 0, 240000},
-    {kNotSet, kNotSet, kNotSet, 0},
-}};
 
 } // namespace
 
@@ -263,35 +243,6 @@ PlanValues planValues(const PlanRange &range, const PlanCase &planCase) {
     values.shuilv1 = range.shuilv1(planCase);
     values.susuanlv1 = range.susuanlv1(planCase);
     return values;
-}
-
-Rooms placeBonuses(double P) {
-    Rooms rooms;
-    // Seven tests, each on its own; bracket 1 starts at 0 inclusive and a
-    // bound belongs to the lower bracket, so at most one holds.
-    for (int k = 1; k <= kTopBonusBracket; ++k) {
-        const Bracket &row = bonusBracketRow(k);
-        if ((k == 1 ? P >= 0 : P > row.lower) && P <= row.upper) {
-            rooms.x0 = k;
-            if (k < kTopBonusBracket)
-                rooms.*kRoomOf[k - 1] = row.upper - P;
-        }
-    }
-
-    // The room of the own bracket plus the widths of the brackets above it.
-    if (rooms.x0 >= 1 && rooms.x0 <= kLastBracketWithUpperRooms) {
-        const double ownRoom = rooms.*kRoomOf[rooms.x0 - 1];
-        const auto &widths = kUpperRoomWidths[rooms.x0 - 1];
-        for (std::size_t i = 0; i < kUpperRooms.size(); ++i)
-            rooms.*kUpperRooms[i] = widths[i] + ownRoom; // not set stays NaN
-    }
-    return rooms;
-}
-
-double paidBonuses(const Rooms &rooms, double P) {
-    if (rooms.x0 >= 1 && rooms.x0 < kTopBonusBracket)
-        return bonusBracketRow(rooms.x0).upper - rooms.*kRoomOf[rooms.x0 - 1];
-    return P;
 }
 
 } // namespace tovanic

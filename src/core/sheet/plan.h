@@ -1,12 +1,14 @@
 #pragma once
 
+#include "core/plan/rooms.h"
+
 #include <optional>
 
 namespace tovanic {
 
 // One annual plan: m equal monthly wages in the last m months of the year and
 // one one-time bonus, and where the bonuses already paid this year stand in
-// the bonus brackets. An empty optional is a value that holds no value.
+// the bonus brackets.
 struct Plan {
     double yuexin = 0;    // monthly wage of each month left
     double shuilv = 0;    // rate of the wage bracket holding yuexin
@@ -15,18 +17,9 @@ struct Plan {
     double jiangjin1 = 0; // the plan's one-time bonus
     double shuilv1 = 0;   // rate of the bonus bracket holding paid bonuses + jiangjin1
     double susuanlv1 = 0; // its quick deduction
-    // Bonus bracket of the bonuses already paid, and the room left in it:
-    // xk for k == x0 is the bracket's upper bound less the paid bonuses, the
-    // others are 0.
-    std::optional<double> x0;
-    std::optional<double> x1;
-    std::optional<double> x2;
-    std::optional<double> x3;
-    std::optional<double> x4;
-    std::optional<double> x5;
-    std::optional<double> nianshui; // tax the bonus adds; kept when x0 matches no bracket
-    double totalshui = 0;           // the twelve month taxes plus nianshui
-    std::optional<double> x6;       // room in bonus bracket 6
+    Rooms rooms;          // x0 to x6 (and y2 to y5) of the bonuses already paid
+    // The tax the bonus adds, as it comes in: kept when x0 names no bracket.
+    std::optional<double> nianshui;
 };
 
 } // namespace tovanic

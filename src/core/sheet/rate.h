@@ -1,14 +1,32 @@
 #pragma once
 
-#include "core/sheet/plan.h"
 #include "core/fields.h"
+#include "core/sheet/plan.h"
+
+#include <array>
+#include <optional>
 
 namespace tovanic {
 
-// Writes the plan onto the sheet: the twelve wages (Text2-Text13) and month
-// taxes (Text14-Text25), the bonus (Text26), the tax it adds (Text27) and the
-// total (Text28). Sets plan.nianshui (when x0 names a bonus bracket) and
-// plan.totalshui. Every call rewrites the whole sheet.
-void rate(Plan &plan, Fields &fields);
+// What the sheet shows for one plan: the wage and tax of every month, January
+// first, the bonus, the tax it adds and the total.
+struct Sheet {
+    // Text2-Text13; none: a months count that is no whole number from 1 to 12
+    // makes no wage months, and the field keeps its text.
+    std::array<std::optional<double>, 12> wages;
+    std::array<std::optional<double>, 12> monthTaxes; // Text14-Text25; none: empty text
+    double bonus = 0;                                 // Text26, jiangjin1
+    std::optional<double> bonusTax;                   // Text27, nianshui; none: empty text
+    double total = 0;                                 // Text28, totalshui
+};
+
+// Works out the sheet of a plan: the wages of the last yuefenshu months, their
+// taxes by the plan's rate and quick deduction, the bonus, the tax it adds to
+// that of the bonuses already paid (plan.nianshui as it came in when x0 names
+// no bonus bracket) and the total of all of them.
+Sheet rate(const Plan &plan);
+
+// Writes a sheet onto the fields in one pass: Text2 to Text28, in number order.
+void writeSheet(const Sheet &sheet, Fields &fields);
 
 } // namespace tovanic

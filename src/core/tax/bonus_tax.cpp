@@ -6,23 +6,39 @@
 
 namespace tovanic {
 
-void jiangjinshui(double &jiangjin3, Fields &fields) {
-    if (jiangjin3 <= 0) {
+double jiangjinshui(double jiangjin3) {
+    if (jiangjin3 <= 0)
         jiangjin3 = 0;
-        writeAmount(fields, field::kPaidBonuses, 0.0);
-    }
-    // Only an amount that is not a number finds no bracket; it shows as overflow.
-    double tax = std::numeric_limits<double>::quiet_NaN();
-    if (const auto bracket = bonusBracket(jiangjin3)) {
-        const Bracket &row = bonusBracketRow(*bracket);
-        tax = jiangjin3 * row.rate - row.quickDeduction;
-    }
-    writeAmount(fields, field::kPaidBonusTax, tax);
+    const auto bracket = bonusBracket(jiangjin3);
+    if (!bracket)
+        return std::numeric_limits<double>::quiet_NaN();
+    const Bracket &row = bonusBracketRow(*bracket);
+    return jiangjin3 * row.rate - row.quickDeduction;
+}
+
+std::optional<double> addedBonusTax(double bonus, double rate, double deduction, int paidBracket,
+                                    double room) {
+    if (paidBracket < 1 || paidBracket > kTopBonusBracket)
+        return std::nullopt;
+    if (!(bonus > 0))
+        return 0.0;
+    if (paidBracket == kTopBonusBracket)
+        return bonus * rate;
+    const Bracket &row = bonusBracketRow(paidBracket);
+    double tax = ((bonus * rate) + ((row.upper - room) * (rate - row.rate))) - deduction;
+    // Bracket 1 has no quick deduction to add back; adding 0 would turn -0 into +0.
+    if (paidBracket != 1)
+        tax = tax + row.quickDeduction;
+    return tax;
 }
 
 void bonusTaxCommand(Fields &fields) {
-    double amount = readAmount(fields, field::kPaidBonuses);
-    jiangjinshui(amount, fields);
+    const double amount = readAmount(fields, field::kPaidBonuses);
+    if (amount <= 0)
+        writeAmount(fields, field::kPaidBonuses, 0.0);
+    // A text that reads as no number is never produced by the reading rule;
+    // its tax would show as overflow.
+    writeAmount(fields, field::kPaidBonusTax, jiangjinshui(amount));
 }
 
 } // namespace tovanic

@@ -2,13 +2,27 @@
 
 #include "core/fields.h"
 
+#include <optional>
+
 namespace tovanic {
 
-// Tax of a one-time bonus, written into the paid-bonus tax field (Text30). An
-// amount of 0 or less is taken as 0 and also written back into Text32.
-void jiangjinshui(double &jiangjin3, Fields &fields);
+// Tax of a one-time bonus: amount x rate - quick deduction of its bonus
+// bracket. An amount of 0 or less is taxed as 0; one that is not a number
+// finds no bracket and has a tax that is not a number either.
+double jiangjinshui(double jiangjin3);
 
-// The bonus-tax button: taxes the amount in Text32.
+// The tax that a plan's bonus adds to the tax already borne by the bonuses
+// paid before, which lie in bonus bracket paidBracket with room left in it:
+//   ((bonus x rate) + ((Bk - room) x (rate - rk))) - deduction + qk,
+// Bk, rk and qk those of bracket paidBracket; with Bk - room = P this is the
+// tax of P + bonus less the tax of P. Above the top bound the paid bonuses
+// already bear the top rate, so the bonus is taxed on its own at that rate.
+// 0 for a bonus of 0 or less; none when paidBracket names no bracket.
+std::optional<double> addedBonusTax(double bonus, double rate, double deduction, int paidBracket,
+                                    double room);
+
+// The bonus-tax button: taxes the amount in Text32 into Text30, and writes
+// "0" back into Text32 for an amount of 0 or less.
 void bonusTaxCommand(Fields &fields);
 
 } // namespace tovanic

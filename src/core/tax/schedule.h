@@ -23,6 +23,7 @@ extern const std::array<Bracket, 8> kWageBrackets;
 
 // Bonus brackets 1 to 7, stored at index 0 to 6: twelve times the taxable
 // bounds of wage brackets 1 to 6, with the rates and deductions of those brackets.
+inline constexpr int kTopBonusBracket = 7;
 extern const std::array<Bracket, 7> kBonusBrackets;
 
 // The boundary rule: a bound belongs to the lower bracket, the first bracket

@@ -4,16 +4,14 @@
 
 namespace tovanic {
 
-void yuexinshui(const double &yuexin, double &shui0) {
+std::optional<double> yuexinshui(double yuexin) {
     const auto bracket = wageBracket(yuexin);
     if (!bracket)
-        return;
-    if (*bracket == 0) {
-        shui0 = 0;
-        return;
-    }
+        return std::nullopt;
+    if (*bracket == 0)
+        return 0.0;
     const Bracket &row = kWageBrackets[*bracket];
-    shui0 = (yuexin - kMonthlyAllowance) * row.rate - row.quickDeduction;
+    return (yuexin - kMonthlyAllowance) * row.rate - row.quickDeduction;
 }
 
 } // namespace tovanic

@@ -97,10 +97,11 @@ void TestPlanRanges::placement() {
     const Rooms rooms = placeBonuses(P);
     QCOMPARE(rooms.x0, x0);
     // Exact: each room is one subtraction and at most one addition.
-    QCOMPARE((QList<double>{rooms.x1, rooms.x2, rooms.x3, rooms.x4, rooms.x5, rooms.x6}), x);
     QCOMPARE(
-        (QList<double>{orUnset(rooms.y2), orUnset(rooms.y3), orUnset(rooms.y4), orUnset(rooms.y5)}),
-        y);
+        (QList<double>{rooms.x[1], rooms.x[2], rooms.x[3], rooms.x[4], rooms.x[5], rooms.x[6]}), x);
+    QCOMPARE((QList<double>{orUnset(rooms.y[2]), orUnset(rooms.y[3]), orUnset(rooms.y[4]),
+                            orUnset(rooms.y[5])}),
+             y);
     QCOMPARE(paidBonuses(rooms, P), paid);
 }
 

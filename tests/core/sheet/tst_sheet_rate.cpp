@@ -11,7 +11,7 @@ using tovanic::test::MemoryFields;
 
 namespace {
 
-constexpr double kNoValue = -1; // a table cell for an x0 or nianshui without value
+constexpr double kNoValue = -1; // a table cell for a nianshui without value
 
 std::optional<double> valueOrNone(double cell) {
     return cell == kNoValue ? std::nullopt : std::optional<double>(cell);
@@ -37,6 +37,13 @@ class RecordingFields : public MemoryFields {
     }
     std::vector<int> order;
 };
+
+// The sheet of a plan, worked out and written onto the fields.
+Sheet rateOnto(const Plan &plan, Fields &fields) {
+    const Sheet sheet = rate(plan);
+    writeSheet(sheet, fields);
+    return sheet;
+}
 
 } // namespace
 
@@ -102,9 +109,9 @@ void TestRate::monthGrid() {
     plan.shuilv = shuilv;
     plan.susuanlv = susuanlv;
     plan.yuefenshu = yuefenshu;
-    plan.x0 = 1;
-    plan.x1 = 18000;
-    rate(plan, fields);
+    plan.rooms.x0 = 1;
+    plan.rooms.x[1] = 18000;
+    const Sheet sheet = rateOnto(plan, fields);
 
     for (int month = 1; month <= 12; ++month) {
         const bool wageMonth = month >= firstWageMonth;
@@ -116,7 +123,7 @@ void TestRate::monthGrid() {
     QCOMPARE(fields.text(field::kPlanBonus), "0");
     QCOMPARE(fields.text(field::kPlanBonusTax), "0");
     QVERIFY(qAbs(amountOf(fields, field::kTotalTax) - total) < 1e-9);
-    QVERIFY(qAbs(plan.totalshui - total) < 1e-9);
+    QVERIFY(qAbs(sheet.total - total) < 1e-9);
 }
 
 void TestRate::monthsThatAreNoCount_data() {
@@ -152,7 +159,7 @@ void TestRate::monthsThatAreNoCount() {
     plan.jiangjin1 = 1000;
     plan.shuilv1 = 0.03;
     plan.nianshui = valueOrNone(nianshui); // x0 holds no value: nianshui stays
-    rate(plan, fields);
+    const Sheet sheet = rateOnto(plan, fields);
 
     for (int month = 1; month <= 12; ++month) {
         QCOMPARE(fields.writes[field::wage(month)], 0);
@@ -162,11 +169,11 @@ void TestRate::monthsThatAreNoCount() {
     QCOMPARE(fields.text(field::kPlanBonus), "1000");
     QCOMPARE(QString::fromStdString(fields.text(field::kPlanBonusTax)), bonusTaxText);
     QCOMPARE(QString::fromStdString(fields.text(field::kTotalTax)), totalText);
-    QCOMPARE(plan.nianshui, valueOrNone(nianshui));
+    QCOMPARE(sheet.bonusTax, valueOrNone(nianshui));
 }
 
 void TestRate::bonusTaxAndTotal_data() {
-    QTest::addColumn<double>("x0"); // kNoValue: none
+    QTest::addColumn<int>("x0"); // 0: none
     QTest::addColumn<double>("room");
     QTest::addColumn<double>("jiangjin1");
     QTest::addColumn<double>("shuilv1");
@@ -178,77 +185,75 @@ void TestRate::bonusTaxAndTotal_data() {
 
     // Every row has six wage months of 5000 taxed 45: 270 of month taxes.
     // P = 10000: the bonus tax of 54000 (5295) less that of 10000 (300).
-    QTest::newRow("paid 10000") << 1.0 << 8000.0 << 44000.0 << 0.1 << 105.0 << kNoValue << "44000"
+    QTest::newRow("paid 10000") << 1 << 8000.0 << 44000.0 << 0.1 << 105.0 << kNoValue << "44000"
                                 << "4995"
                                 << "5265";
-    QTest::newRow("nothing paid") << 1.0 << 18000.0 << 30000.0 << 0.1 << 105.0 << kNoValue
-                                  << "30000"
+    QTest::newRow("nothing paid") << 1 << 18000.0 << 30000.0 << 0.1 << 105.0 << kNoValue << "30000"
                                   << "2895"
                                   << "3165";
     // 5295 less 540.
-    QTest::newRow("paid 18000") << 1.0 << 0.0 << 36000.0 << 0.1 << 105.0 << kNoValue << "36000"
+    QTest::newRow("paid 18000") << 1 << 0.0 << 36000.0 << 0.1 << 105.0 << kNoValue << "36000"
                                 << "4755"
                                 << "5025";
     QTest::newRow("bonus in bracket 1")
-        << 1.0 << 12000.0 << 10000.0 << 0.03 << 0.0 << kNoValue << "10000"
+        << 1 << 12000.0 << 10000.0 << 0.03 << 0.0 << kNoValue << "10000"
         << "300"
         << "570";
     // The deduction subtracted and the one added back cancel.
     QTest::newRow("bonus filling bracket 3")
-        << 3.0 << 48000.0 << 48000.0 << 0.2 << 555.0 << kNoValue << "48000"
+        << 3 << 48000.0 << 48000.0 << 0.2 << 555.0 << kNoValue << "48000"
         << "9600"
         << "9870";
-    QTest::newRow("no bonus in bracket 2") << 2.0 << 24000.0 << 0.0 << 0.0 << 0.0 << kNoValue << "0"
+    QTest::newRow("no bonus in bracket 2") << 2 << 24000.0 << 0.0 << 0.0 << 0.0 << kNoValue << "0"
                                            << "0"
                                            << "270";
-    QTest::newRow("negative bonus") << 4.0 << 1000.0 << -5.0 << 0.25 << 1005.0 << kNoValue << "-5"
+    QTest::newRow("negative bonus") << 4 << 1000.0 << -5.0 << 0.25 << 1005.0 << kNoValue << "-5"
                                     << "0"
                                     << "270";
     // P = 500000 to 700000: 239495 less 147245.
     QTest::newRow("paid 500000, bonus into bracket 6")
-        << 5.0 << 160000.0 << 200000.0 << 0.35 << 5505.0 << kNoValue << "200000"
+        << 5 << 160000.0 << 200000.0 << 0.35 << 5505.0 << kNoValue << "200000"
         << "92250"
         << "92520";
     // P = 700000 to 800000: 274495 less 239495.
-    QTest::newRow("paid 700000") << 6.0 << 260000.0 << 100000.0 << 0.35 << 5505.0 << kNoValue
+    QTest::newRow("paid 700000") << 6 << 260000.0 << 100000.0 << 0.35 << 5505.0 << kNoValue
                                  << "100000"
                                  << "35000"
                                  << "35270";
     // P = 900000 to 1000000: 436495 less 309495.
     QTest::newRow("paid 900000, bonus into bracket 7")
-        << 6.0 << 60000.0 << 100000.0 << 0.45 << 13505.0 << kNoValue << "100000"
+        << 6 << 60000.0 << 100000.0 << 0.45 << 13505.0 << kNoValue << "100000"
         << "127000"
         << "127270";
-    QTest::newRow("no bonus in bracket 6") << 6.0 << 60000.0 << 0.0 << 0.0 << 0.0 << 77.0 << "0"
+    QTest::newRow("no bonus in bracket 6") << 6 << 60000.0 << 0.0 << 0.0 << 0.0 << 77.0 << "0"
                                            << "0"
                                            << "270";
     // Above 960000 every further yuan of bonus bears 0.45.
     QTest::newRow("paid above 960000")
-        << 7.0 << 0.0 << 50000.0 << 0.45 << 13505.0 << kNoValue << "50000"
+        << 7 << 0.0 << 50000.0 << 0.45 << 13505.0 << kNoValue << "50000"
         << "22500"
         << "22770";
-    QTest::newRow("no bonus above 960000") << 7.0 << 0.0 << 0.0 << 0.0 << 0.0 << kNoValue << "0"
+    QTest::newRow("no bonus above 960000") << 7 << 0.0 << 0.0 << 0.0 << 0.0 << kNoValue << "0"
                                            << "0"
                                            << "270";
-    QTest::newRow("x0 without value")
-        << kNoValue << 0.0 << 5000.0 << 0.03 << 0.0 << kNoValue << "5000"
-        << ""
-        << "270";
+    QTest::newRow("x0 without value") << 0 << 0.0 << 5000.0 << 0.03 << 0.0 << kNoValue << "5000"
+                                      << ""
+                                      << "270";
     QTest::newRow("x0 without value keeps nianshui")
-        << kNoValue << 0.0 << 5000.0 << 0.03 << 0.0 << 77.0 << "5000"
+        << 0 << 0.0 << 5000.0 << 0.03 << 0.0 << 77.0 << "5000"
         << "77"
         << "347";
     QTest::newRow("x0 naming no bracket")
-        << 2.5 << 0.0 << 5000.0 << 0.03 << 0.0 << kNoValue << "5000"
+        << -1 << 0.0 << 5000.0 << 0.03 << 0.0 << kNoValue << "5000"
         << ""
         << "270";
-    QTest::newRow("x0 beyond the brackets") << 8.0 << 0.0 << 5000.0 << 0.03 << 0.0 << 1.5 << "5000"
+    QTest::newRow("x0 beyond the brackets") << 8 << 0.0 << 5000.0 << 0.03 << 0.0 << 1.5 << "5000"
                                             << "1.5"
                                             << "271.5";
 }
 
 void TestRate::bonusTaxAndTotal() {
-    QFETCH(double, x0);
+    QFETCH(int, x0);
     QFETCH(double, room);
     QFETCH(double, jiangjin1);
     QFETCH(double, shuilv1);
@@ -267,27 +272,23 @@ void TestRate::bonusTaxAndTotal() {
     plan.jiangjin1 = jiangjin1;
     plan.shuilv1 = shuilv1;
     plan.susuanlv1 = susuanlv1;
-    plan.x0 = valueOrNone(x0);
-    if (plan.x0) {
-        // Only the room of x0's own bracket is read; the others hold a
-        // figure that would show if it were.
-        plan.x1 = plan.x2 = plan.x3 = plan.x4 = plan.x5 = plan.x6 = 1e6;
-        std::optional<double> *rooms[] = {&plan.x1, &plan.x2, &plan.x3,
-                                          &plan.x4, &plan.x5, &plan.x6};
-        if (x0 >= 1 && x0 <= 6 && x0 == int(x0))
-            *rooms[int(x0) - 1] = room;
-    }
+    plan.rooms.x0 = x0; // 0: none
+    // Only the room of x0's own bracket is read; the others hold a figure
+    // that would show if it were.
+    plan.rooms.x.fill(1e6);
+    if (x0 >= 1 && x0 <= 6)
+        plan.rooms.x[x0] = room;
     plan.nianshui = valueOrNone(nianshuiBefore);
-    rate(plan, fields);
+    const Sheet sheet = rateOnto(plan, fields);
 
     QCOMPARE(QString::fromStdString(fields.text(field::kPlanBonus)), bonusText);
     QCOMPARE(QString::fromStdString(fields.text(field::kPlanBonusTax)), bonusTaxText);
     QCOMPARE(QString::fromStdString(fields.text(field::kTotalTax)), totalText);
     // Handed back too (QCOMPARE of doubles allows for the digits past 15).
-    QCOMPARE(plan.totalshui, totalText.toDouble());
-    QCOMPARE(plan.nianshui.has_value(), !bonusTaxText.isEmpty());
-    if (plan.nianshui)
-        QCOMPARE(*plan.nianshui, bonusTaxText.toDouble());
+    QCOMPARE(sheet.total, totalText.toDouble());
+    QCOMPARE(sheet.bonusTax.has_value(), !bonusTaxText.isEmpty());
+    if (sheet.bonusTax)
+        QCOMPARE(*sheet.bonusTax, bonusTaxText.toDouble());
 }
 
 void TestRate::writesTheSheetInOrder() {
@@ -299,9 +300,9 @@ void TestRate::writesTheSheetInOrder() {
     plan.yuefenshu = 4;
     plan.jiangjin1 = 2000;
     plan.shuilv1 = 0.03;
-    plan.x0 = 1;
-    plan.x1 = 18000;
-    rate(plan, fields);
+    plan.rooms.x0 = 1;
+    plan.rooms.x[1] = 18000;
+    rateOnto(plan, fields);
 
     // Wages January to December, then their taxes, the bonus, its tax, the total.
     std::vector<int> expected;
@@ -322,9 +323,9 @@ void TestRate::laterPlanRewritesTheWholeSheet() {
     plan.yuefenshu = 12;
     plan.jiangjin1 = 18000;
     plan.shuilv1 = 0.03;
-    plan.x0 = 1;
-    plan.x1 = 18000;
-    rate(plan, fields);
+    plan.rooms.x0 = 1;
+    plan.rooms.x[1] = 18000;
+    rateOnto(plan, fields);
     QCOMPARE(fields.text(field::kTotalTax), "37980"); // 12 x 3120 + 540
 
     plan.yuexin = 4000;
@@ -333,7 +334,7 @@ void TestRate::laterPlanRewritesTheWholeSheet() {
     plan.yuefenshu = 1;
     plan.jiangjin1 = 0;
     plan.shuilv1 = 0;
-    rate(plan, fields);
+    rateOnto(plan, fields);
     for (int month = 1; month <= 11; ++month) {
         QCOMPARE(fields.text(field::wage(month)), "0");
         QCOMPARE(fields.text(field::monthTax(month)), "0");

@@ -29,12 +29,12 @@ class TestTax : public QObject {
     void bonusBracketOfBonus();
     void wageTax_data();
     void wageTax();
-    void negativeWageLeavesPreviousTax_data();
-    void negativeWageLeavesPreviousTax();
+    void negativeWageHasNoTax_data();
+    void negativeWageHasNoTax();
     void bonusTaxCommand_data();
     void bonusTaxCommand();
     void bonusTaxTouchesOnlyItsFields();
-    void jiangjinshuiNormalisesItsArgument();
+    void jiangjinshuiTaxesNothingBelowZero();
 };
 
 void TestTax::wageBracketOfWage_data() {
@@ -119,23 +119,21 @@ void TestTax::wageTax_data() {
 void TestTax::wageTax() {
     QFETCH(double, wage);
     QFETCH(QString, tax);
-    double shui0 = -999;
-    yuexinshui(wage, shui0);
-    QCOMPARE(QString::fromStdString(amountToText(shui0)), tax);
+    const std::optional<double> shui0 = yuexinshui(wage);
+    QVERIFY(shui0.has_value());
+    QCOMPARE(QString::fromStdString(amountToText(*shui0)), tax);
 }
 
-void TestTax::negativeWageLeavesPreviousTax_data() {
+void TestTax::negativeWageHasNoTax_data() {
     QTest::addColumn<double>("wage");
     QTest::newRow("-0.01") << -0.01;
     QTest::newRow("-3000") << -3000.0;
     QTest::newRow("not a number") << kNaN;
 }
 
-void TestTax::negativeWageLeavesPreviousTax() {
+void TestTax::negativeWageHasNoTax() {
     QFETCH(double, wage);
-    double shui0 = 12;
-    yuexinshui(wage, shui0);
-    QCOMPARE(shui0, 12.0);
+    QCOMPARE(yuexinshui(wage), std::nullopt);
 }
 
 void TestTax::bonusTaxCommand_data() {
@@ -229,15 +227,16 @@ void TestTax::bonusTaxTouchesOnlyItsFields() {
     }
 }
 
-void TestTax::jiangjinshuiNormalisesItsArgument() {
+void TestTax::jiangjinshuiTaxesNothingBelowZero() {
+    QCOMPARE(jiangjinshui(-20), 0.0);
+    QCOMPARE(jiangjinshui(20000), 1895.0);
+    // The button writes the amount back only when it is 0 or less.
     test::MemoryFields fields;
-    double amount = -20;
-    jiangjinshui(amount, fields);
-    QCOMPARE(amount, 0.0);
-    amount = 20000;
-    jiangjinshui(amount, fields);
-    QCOMPARE(amount, 20000.0);
-    QCOMPARE(fields.writes[field::kPaidBonuses], 1); // only the amount of 0 or less
+    fields.texts[field::kPaidBonuses] = "-20";
+    tovanic::bonusTaxCommand(fields);
+    fields.texts[field::kPaidBonuses] = "20000";
+    tovanic::bonusTaxCommand(fields);
+    QCOMPARE(fields.writes[field::kPaidBonuses], 1);
     QCOMPARE(fields.text(field::kPaidBonusTax), std::string("1895"));
 }
 
