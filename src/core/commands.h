@@ -1,6 +1,9 @@
 #pragma once
 
 #include "core/fields.h"
+#include "core/month_tax/month_tax.h"
+#include "core/plan/annual_plan.h"
+#include "core/tax/bonus_tax.h"
 
 #include <array>
 
@@ -15,12 +18,19 @@ void clearFields(Fields &fields);
 // A button's command as the window runs it: disable the button, do the work on
 // the fields, show the message, enable the button again.
 struct Command {
-    const char *button;     // objectName of the button
+    const char *button;     // designer name of the button
     void (*work)(Fields &); // reads and writes fields only
     const char *message;
 };
 
 // The four commands that run under that protocol, in button order.
-extern const std::array<Command, 4> kCommands;
+// clang-format off
+inline constexpr std::array<Command, 4> kCommands = {{
+    {"Command1", annualPlanCommand, kCompletionMessage},
+    {"Command6", monthTaxCommand,   kCompletionMessage},
+    {"Command2", bonusTaxCommand,   kCompletionMessage},
+    {"Command3", clearFields,       kClearMessage},
+}};
+// clang-format on
 
 } // namespace tovanic

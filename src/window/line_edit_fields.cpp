@@ -5,9 +5,10 @@
 
 namespace tovanic {
 
-LineEditFields::LineEditFields(const QWidget &window) {
-    for (int number : kAllFields)
-        edits_[number] = window.findChild<QLineEdit *>(QStringLiteral("Text%1").arg(number));
+LineEditFields::LineEditFields(const std::array<QWidget *, kControls.size()> &controls) {
+    for (std::size_t i = 0; i < kControls.size(); ++i)
+        if (const int number = fieldNumber(kControls[i]))
+            edits_.at(number) = static_cast<QLineEdit *>(controls[i]);
 }
 
 QLineEdit *LineEditFields::edit(int field) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/fields.h"
+#include "window/controls.h"
 
 #include <array>
 
@@ -9,10 +10,11 @@ class QWidget;
 
 namespace tovanic {
 
-// The commands' view of the window's fields: field n is the QLineEdit named "Textn".
+// The commands' view of the window's fields: field n is the line edit of the
+// control table's row "Textn".
 class LineEditFields final : public Fields {
   public:
-    explicit LineEditFields(const QWidget &window);
+    explicit LineEditFields(const std::array<QWidget *, kControls.size()> &controls);
 
     std::string text(int field) const override;
     void setText(int field, const std::string &text) override;

@@ -1,8 +1,8 @@
 #include "window/tovanic.h"
 
 #include "core/commands.h"
-#include "window/controls.h"
 #include "drawing/fonts.h"
+#include "window/controls.h"
 #include "window/line_edit_fields.h"
 #include "window/pictures.h"
 
@@ -122,6 +122,15 @@ QWidget *makeControl(const ControlDescriptor &control, QWidget *window) {
     return nullptr;
 }
 
+// The button of each command, looked up in the control table when this compiles.
+constexpr auto kCommandButtons = []() consteval {
+    std::array<std::size_t, kCommands.size()> buttons{};
+    for (std::size_t i = 0; i < kCommands.size(); ++i)
+        buttons[i] = controlIndex(kCommands[i].button);
+    return buttons;
+}
+();
+
 QIcon programIcon() {
     QIcon icon;
     for (int size : kIconSizes)
@@ -145,8 +154,10 @@ Tovanic::Tovanic(QWidget *parent) : QWidget(parent) {
     // inherits: let that be the fields' own, not a font loaded for nothing.
     setFont(controlFont(ControlFont::Song12));
 
-    for (const ControlDescriptor &control : kControls) {
+    for (std::size_t i = 0; i < kControls.size(); ++i) {
+        const ControlDescriptor &control = kControls[i];
         QWidget *widget = makeControl(control, this);
+        controls_[i] = widget;
         widget->setObjectName(control.name);
         const QRect rect = pixelRect(control.rect);
         widget->setGeometry(rect);
@@ -156,23 +167,20 @@ Tovanic::Tovanic(QWidget *parent) : QWidget(parent) {
             fitCaption(*static_cast<QLabel *>(widget));
     }
 
-    QWidget *previous = nullptr;
-    for (const char *name : kFocusOrder) {
-        QWidget *next = findChild<QWidget *>(name);
-        if (previous)
-            setTabOrder(previous, next);
-        previous = next;
-    }
+    for (std::size_t i = 1; i < kFocusOrder.size(); ++i)
+        setTabOrder(controls_[kFocusOrder[i - 1]], controls_[kFocusOrder[i]]);
 
-    fields_ = std::make_unique<LineEditFields>(*this);
-    for (const Command &command : kCommands) {
-        auto *button = findChild<QPushButton *>(command.button);
+    fields_ = std::make_unique<LineEditFields>(controls_);
+    for (std::size_t i = 0; i < kCommands.size(); ++i) {
+        auto *button = static_cast<QPushButton *>(controls_[kCommandButtons[i]]);
+        const Command &command = kCommands[i];
         connect(button, &QPushButton::clicked, this,
                 [this, button, &command] { runCommand(*button, command); });
     }
-    connect(findChild<QPushButton *>(kExitButton), &QPushButton::clicked, this, &QWidget::close);
+    connect(static_cast<QPushButton *>(controls_[kExitButton]), &QPushButton::clicked, this,
+            &QWidget::close);
 
-    findChild<QWidget *>(kFirstField)->setFocus();
+    controls_[kFirstField]->setFocus();
 }
 
 Tovanic::~Tovanic() = default;

@@ -1,6 +1,6 @@
 // The commands' view of the window's fields: texts pass between the QLineEdits
 // and UTF-8 unchanged, field by number.
-#include "window/line_edit_fields.h"
+#include "core/fields.h"
 #include "window/tovanic.h"
 
 #include <QLineEdit>
@@ -32,7 +32,7 @@ void WindowFieldsTest::textsPassUnchanged_data() {
 void WindowFieldsTest::textsPassUnchanged() {
     QFETCH(QByteArray, utf8);
     Tovanic window;
-    tovanic::LineEditFields fields(window);
+    tovanic::Fields &fields = window.fields();
     QLineEdit *text26 = window.findChild<QLineEdit *>("Text26");
 
     fields.setText(26, utf8.toStdString());
@@ -47,7 +47,7 @@ void WindowFieldsTest::numbersNameTheirOwnField() {
     const QList<int> numbers = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16,
                                 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 30, 31, 32};
     Tovanic window;
-    tovanic::LineEditFields fields(window);
+    tovanic::Fields &fields = window.fields();
     for (int number : numbers)
         fields.setText(number, "#" + std::to_string(number));
     for (int number : numbers) {
@@ -61,7 +61,7 @@ void WindowFieldsTest::numbersNameTheirOwnField() {
 // decides which part of the text a QLineEdit scrolls into view).
 void WindowFieldsTest::writtenAmountsShowFromTheirStart() {
     Tovanic window;
-    tovanic::LineEditFields fields(window);
+    tovanic::Fields &fields = window.fields();
     QLineEdit *text2 = window.findChild<QLineEdit *>("Text2");
     text2->setText("typed");
     QCOMPARE(text2->cursorPosition(), 5);
@@ -81,7 +81,7 @@ void WindowFieldsTest::numbersWithoutAFieldAreHarmless_data() {
 void WindowFieldsTest::numbersWithoutAFieldAreHarmless() {
     QFETCH(int, number);
     Tovanic window;
-    tovanic::LineEditFields fields(window);
+    tovanic::Fields &fields = window.fields();
     fields.setText(number, "5");
     QCOMPARE(fields.text(number), std::string());
     for (const QLineEdit *field : window.findChildren<QLineEdit *>())
