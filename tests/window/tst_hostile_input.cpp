@@ -2,8 +2,8 @@
 // command protocol pressed by a real click: no crash, no hang, the message of
 // each command, every button enabled again, and every field a command writes
 // holding a text the number-to-text rule can write.
-#include "support/modal_support.h"
 #include "core/amount_text.h"
+#include "support/window_support.h"
 #include "window/tovanic.h"
 
 #include <QElapsedTimer>
@@ -16,14 +16,12 @@
 #include <memory>
 
 using tovanic::test::ModalWatchdog;
-using tovanic::test::onNextModal;
 
 namespace {
 
-const QStringList kButtons = {"Command1", "Command6", "Command2", "Command3", "Command4"};
+using tovanic::test::kButtonNames;
 const QStringList kProtocolButtons = {"Command1", "Command6", "Command2", "Command3"};
-const QList<int> kFields = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16,
-                            17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 30, 31, 32};
+const QList<int> &kFields = tovanic::test::kFieldNumbers;
 
 const QString kCompletion = QString::fromUtf8("      完成！");
 const QString kCleared = QString::fromUtf8("     清零完成！");
@@ -237,7 +235,7 @@ void HostileInputTest::everyButtonSurvives() {
 
     QMap<int, QLineEdit *> fields;
     for (int number : kFields) {
-        fields[number] = window.findChild<QLineEdit *>(QStringLiteral("Text%1").arg(number));
+        fields[number] = tovanic::test::fieldOf(window, number);
         QVERIFY(fields[number]);
         fields[number]->setText(text);
     }
@@ -249,28 +247,18 @@ void HostileInputTest::everyButtonSurvives() {
         for (int number : kFields)
             before[number] = fields[number]->text();
 
-        int boxes = 0;
-        QString message;
-        QStringList greyed;
-        onNextModal([&](QWidget *modal) {
-            ++boxes;
-            if (const auto *box = qobject_cast<QMessageBox *>(modal))
-                message = box->text();
-            for (const QString &name : kButtons)
-                if (!window.findChild<QPushButton *>(name)->isEnabled())
-                    greyed << name;
-            modal->close();
-        });
+        tovanic::test::BoxSeen seen;
+        tovanic::test::answerNextBox(window, seen);
         QElapsedTimer took;
         took.start();
         QTest::mouseClick(window.findChild<QPushButton *>(button), Qt::LeftButton);
         QVERIFY2(took.elapsed() < 30000, qPrintable(button + " took too long"));
 
-        QCOMPARE(boxes, 1);
-        QCOMPARE(message, button == "Command3" ? kCleared : kCompletion);
-        QCOMPARE(greyed, QStringList{button}); // only its own button, while its box shows
+        QCOMPARE(seen.boxes, 1);
+        QCOMPARE(seen.text, button == "Command3" ? kCleared : kCompletion);
+        QCOMPARE(seen.greyed, QStringList{button}); // only its own button, while its box shows
         QVERIFY(!QApplication::activeModalWidget());
-        for (const QString &name : kButtons)
+        for (const QString &name : kButtonNames)
             QVERIFY2(window.findChild<QPushButton *>(name)->isEnabled(), qPrintable(name));
         QVERIFY(window.isVisible());
 

@@ -1,4 +1,4 @@
-#include "support/modal_support.h"
+#include "support/window_support.h"
 #include "window/tovanic.h"
 
 #include <QLineEdit>
@@ -20,10 +20,10 @@ void TestMonthTaxWindow::pressTaxesTheTypedMonths() {
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const auto fieldText = [&](int number) {
-        return window.findChild<QLineEdit *>(QString("Text%1").arg(number))->text();
+        return tovanic::test::fieldOf(window, number)->text();
     };
     const auto type = [&](int number, const QString &text) {
-        window.findChild<QLineEdit *>(QString("Text%1").arg(number))->setText(text);
+        tovanic::test::fieldOf(window, number)->setText(text);
     };
 
     type(2, "5000");   // January
@@ -34,21 +34,13 @@ void TestMonthTaxWindow::pressTaxesTheTypedMonths() {
         type(number, "keep");
 
     auto *button = window.findChild<QPushButton *>("Command6");
-    bool greyedWhileShown = true;
-    QString message;
-    bool boxShown = false;
-    tovanic::test::onNextModal([&](QWidget *modal) {
-        boxShown = true;
-        greyedWhileShown = !button->isEnabled();
-        if (auto *box = qobject_cast<QMessageBox *>(modal))
-            message = box->text();
-        modal->close();
-    });
+    tovanic::test::BoxSeen seen;
+    tovanic::test::answerNextBox(window, seen);
     QTest::mouseClick(button, Qt::LeftButton);
 
-    QVERIFY(boxShown);
-    QVERIFY(greyedWhileShown);
-    QCOMPARE(message, QString("      完成！"));
+    QCOMPARE(seen.boxes, 1);
+    QCOMPARE(seen.greyed, QStringList{"Command6"});
+    QCOMPARE(seen.text, QString("      完成！"));
     QVERIFY(button->isEnabled());
     QCOMPARE(watchdog.fired(), 0);
 

@@ -1,6 +1,6 @@
 // The annual plan through the window: typed inputs, a real click on
 // Command1, the message box answered, and the sheet as the user sees it.
-#include "support/modal_support.h"
+#include "support/window_support.h"
 #include "window/tovanic.h"
 
 #include <QLineEdit>
@@ -11,12 +11,11 @@
 #include <memory>
 
 using tovanic::test::ModalWatchdog;
-using tovanic::test::onNextModal;
 
 namespace {
 
 QLineEdit *field(Tovanic &window, int number) {
-    return window.findChild<QLineEdit *>(QString("Text%1").arg(number));
+    return tovanic::test::fieldOf(window, number);
 }
 
 void type(Tovanic &window, int number, const QString &text) {
@@ -84,19 +83,12 @@ bool PlanWindowTest::press(const QString &pay, const QString &months, const QStr
     type(*window_, 31, months);
     type(*window_, 32, paid);
     QPushButton *button = window_->findChild<QPushButton *>("Command1");
-    bool greyed = false;
-    onNextModal([this, button, &greyed](QWidget *modal) {
-        ++boxes_;
-        greyed = !button->isEnabled();
-        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-            message_ = box->text();
-            QTest::mouseClick(box->buttons().constFirst(), Qt::LeftButton);
-        } else {
-            modal->close();
-        }
-    });
+    tovanic::test::BoxSeen seen;
+    tovanic::test::answerNextBox(*window_, seen);
     QTest::mouseClick(button, Qt::LeftButton);
-    return greyed;
+    boxes_ += seen.boxes;
+    message_ = seen.text;
+    return seen.greyed.contains("Command1");
 }
 
 void PlanWindowTest::planByClicks() {

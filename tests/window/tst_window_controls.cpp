@@ -1,6 +1,7 @@
 // The main window as it stands at start: every control, its place and looks,
 // the fonts, the focus order and the usage picture.
 #include "drawing/icon.h"
+#include "support/window_support.h"
 #include "window/tovanic.h"
 
 #include <QFontInfo>
@@ -23,11 +24,7 @@ const QColor kDarkRed(192, 0, 0);
 const QColor kSystem; // invalid: the system's colour
 
 // Every field, in window order.
-const QStringList kFieldNames = {
-    "Text1",  "Text2",  "Text3",  "Text4",  "Text5",  "Text6",  "Text7",  "Text8",
-    "Text9",  "Text10", "Text11", "Text12", "Text13", "Text14", "Text15", "Text16",
-    "Text17", "Text18", "Text19", "Text20", "Text21", "Text22", "Text23", "Text24",
-    "Text25", "Text26", "Text27", "Text28", "Text30", "Text31", "Text32"};
+const QStringList kFieldNames = tovanic::test::fieldNames();
 
 const QSet<QString> kSongFonts = {"AR PL UMing CN", "WenQuanYi Zen Hei"};
 const QSet<QString> kKaiFonts = {"AR PL UKai CN", "WenQuanYi Zen Hei"};

@@ -1,6 +1,6 @@
 // The buttons through real clicks: the command protocol and its message box,
 // clear, and the two ways out of the program.
-#include "support/modal_support.h"
+#include "support/window_support.h"
 #include "window/tovanic.h"
 
 #include <QLabel>
@@ -17,13 +17,8 @@ using tovanic::test::onNextModal;
 
 namespace {
 
-const QStringList kButtons = {"Command1", "Command6", "Command2", "Command3", "Command4"};
-
-const QStringList kFieldNames = {
-    "Text1",  "Text2",  "Text3",  "Text4",  "Text5",  "Text6",  "Text7",  "Text8",
-    "Text9",  "Text10", "Text11", "Text12", "Text13", "Text14", "Text15", "Text16",
-    "Text17", "Text18", "Text19", "Text20", "Text21", "Text22", "Text23", "Text24",
-    "Text25", "Text26", "Text27", "Text28", "Text30", "Text31", "Text32"};
+using tovanic::test::kButtonNames;
+const QStringList kFieldNames = tovanic::test::fieldNames();
 
 // What a message box showed, and the buttons' state while it did.
 struct Seen {
@@ -60,7 +55,7 @@ void clickAndAnswer(Tovanic &window, const QString &name, Seen &seen,
                     Dismiss how = Dismiss::OkClick) {
     onNextModal([&window, &seen, how](QWidget *modal) {
         ++seen.boxes;
-        for (const QString &button : kButtons)
+        for (const QString &button : kButtonNames)
             seen.enabled[button] = window.findChild<QPushButton *>(button)->isEnabled();
         auto *box = qobject_cast<QMessageBox *>(modal);
         if (!box) {
@@ -150,11 +145,11 @@ void WindowProtocolTest::commandRunsUnderTheProtocol() {
     QCOMPARE(seen.answers, QStringList{"确定"});
     QVERIFY(seen.modalToWindow);
     // Only the command's own button is greyed while its message shows.
-    for (const QString &other : kButtons)
+    for (const QString &other : kButtonNames)
         QVERIFY2(seen.enabled.value(other) == (other != button), qPrintable(other));
 
     QVERIFY(!QApplication::activeModalWidget());
-    for (const QString &name : kButtons)
+    for (const QString &name : kButtonNames)
         QVERIFY2(window_->findChild<QPushButton *>(name)->isEnabled(), qPrintable(name));
     QVERIFY(window_->isVisible());
 }
