@@ -113,11 +113,13 @@ void checkAnnualPlan(const Press &press) {
         expectText(press, field::kMonthsLeft, "12");
     }
 
-    // Every plan written rewrites the whole sheet once, after the wage fields
-    // have been set to "0" once.
+    // The sheet of the plan is written once; with no plan the wage fields are
+    // set to "0" once and the rest of the sheet is left alone.
     const int plans = press.count(field::kTotalTax);
+    if (plans > 1)
+        fail(press, field::kTotalTax, "the sheet is written more than once");
     for (int month = 1; month <= 12; ++month) {
-        expectWrites(press, field::wage(month), plans + 1);
+        expectWrites(press, field::wage(month), 1);
         expectAmount(press, field::wage(month));
         expectWrites(press, field::monthTax(month), plans);
         if (plans > 0)
