@@ -1,0 +1,26 @@
+#pragma once
+
+#include "payroll/cents.h"
+
+#include <string_view>
+
+namespace tovanic::payroll {
+
+// Why a cell is not what its column needs; nullptr when it is.
+using Problem = const char *;
+
+// A plain decimal amount with at most two decimals: digits, optionally a
+// point and one or two more digits, blanks (spaces, tabs) around it.
+Problem readCents(std::string_view cell, Cents &cents);
+
+// A plain decimal amount with any number of decimals, read as the double
+// nearest to it.
+Problem readExactAmount(std::string_view cell, double &amount);
+
+// A whole number of months from 1 to 12, blanks around it allowed.
+Problem readMonths(std::string_view cell, int &months);
+
+// The cell without the blanks around it.
+std::string_view trimBlanks(std::string_view cell);
+
+} // namespace tovanic::payroll

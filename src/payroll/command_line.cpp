@@ -1,0 +1,295 @@
+#include "payroll/command_line.h"
+
+#include "payroll/csv_reader.h"
+#include "payroll/csv_writer.h"
+#include "payroll/plan_rows.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#ifndef TOVANIC_VERSION
+#define TOVANIC_VERSION "unknown"
+#endif
+
+namespace tovanic::payroll {
+
+namespace {
+
+constexpr std::string_view kProgram = "tovanic-plan";
+constexpr std::string_view kStdinName = "<stdin>";
+
+constexpr std::string_view kHelp =
+    "Usage: tovanic-plan [OPTIONS] [FILE]\n"
+    "Plans every row of a payroll CSV file: the pay still due this year (待发薪金 or pay),\n"
+    "the months left (剩余月份数 or months) and the one-time bonuses already paid\n"
+    "(已发一次性奖金总和 or paid_bonus, optional) become equal monthly wages and one bonus\n"
+    "with the lowest tax. Reads FILE, or standard input when FILE is absent or -, and\n"
+    "writes the rows with the plan appended.\n"
+    "\n"
+    "  -o, --output=OUT  write to OUT, replaced only once every row is planned\n"
+    "      --exact       the window's unrounded amounts instead of cents\n"
+    "      --bom         start the output with a byte-order mark\n"
+    "  -q, --quiet       no summary line on standard error\n"
+    "  -h, --help        show this help and exit\n"
+    "      --version     show the version and exit\n"
+    "\n"
+    "Exit status: 0 planned, 2 usage error or unreadable input, 65 a row or the header\n"
+    "cannot be planned, 66 FILE cannot be opened, 73 OUT cannot be made, 74 writing failed.\n"
+    "See tovanic-plan(1).\n";
+
+void say(std::string_view text) {
+    std::string line(kProgram);
+    line += ": ";
+    line += text;
+    line += '\n';
+    (void)!::write(STDERR_FILENO, line.data(), line.size());
+}
+
+void writeOut(std::string_view text) {
+    (void)!::write(STDOUT_FILENO, text.data(), text.size());
+}
+
+struct Arguments {
+    bool exact = false, bom = false, quiet = false, help = false, version = false;
+    std::optional<std::string> output;
+    std::optional<std::string> input;
+};
+
+// Parses the arguments; a usage error is said and gives none.
+std::optional<Arguments> parseArguments(int argc, char **argv) {
+    Arguments arguments;
+    const auto usageError = [](const std::string &what) -> std::optional<Arguments> {
+        say(what + " (see tovanic-plan --help)");
+        return std::nullopt;
+    };
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (optionsEnded || argument == "-" || argument.empty() || argument[0] != '-') {
+            if (arguments.input)
+                return usageError("more than one input file: " + std::string(argument));
+            arguments.input = std::string(argument);
+        } else if (argument == "--") {
+            optionsEnded = true;
+        } else if (argument == "--exact") {
+            arguments.exact = true;
+        } else if (argument == "--bom") {
+            arguments.bom = true;
+        } else if (argument == "-q" || argument == "--quiet") {
+            arguments.quiet = true;
+        } else if (argument == "-h" || argument == "--help") {
+            arguments.help = true;
+        } else if (argument == "--version") {
+            arguments.version = true;
+        } else if (argument == "-o" || argument == "--output") {
+            if (i + 1 >= argc)
+                return usageError("option " + std::string(argument) + " needs a file name");
+            arguments.output = argv[++i];
+        } else if (argument.substr(0, 9) == "--output=") {
+            arguments.output = std::string(argument.substr(9));
+        } else if (argument.substr(0, 2) == "-o") {
+            arguments.output = std::string(argument.substr(2));
+        } else {
+            return usageError("unknown option " + std::string(argument));
+        }
+    }
+    if (arguments.output && arguments.output->empty())
+        return usageError("the output file name is empty");
+    return arguments;
+}
+
+// The temporary file beside OUT, removed on a signal so that an interrupted
+// run leaves nothing behind.
+char gTemporaryPath[4096];
+
+extern "C" void removeTemporaryAndDie(int signal) {
+    if (gTemporaryPath[0] != '\0')
+        ::unlink(gTemporaryPath);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+// The output as a new file beside OUT that replaces OUT only when committed.
+class ReplacingOutput {
+  public:
+    explicit ReplacingOutput(std::string target) : target_(std::move(target)) {}
+    ReplacingOutput(const ReplacingOutput &) = delete;
+    ReplacingOutput &operator=(const ReplacingOutput &) = delete;
+    ~ReplacingOutput() { discard(); }
+
+    // Makes the new file; false (errno set) when it cannot be made.
+    bool open() {
+        const std::size_t slash = target_.rfind('/');
+        const std::string directory =
+            slash == std::string::npos ? "" : target_.substr(0, slash + 1);
+        const std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+        std::string pattern = directory + "." + base + ".tovanic-plan-XXXXXX";
+        if (pattern.size() >= sizeof gTemporaryPath) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        std::strcpy(gTemporaryPath, pattern.c_str());
+        installHandlers();
+        fd_ = ::mkostemp(gTemporaryPath, O_CLOEXEC);
+        if (fd_ < 0) {
+            gTemporaryPath[0] = '\0';
+            return false;
+        }
+        path_ = gTemporaryPath;
+        return true;
+    }
+
+    int fd() const { return fd_; }
+
+    // Gives the new file the mode OUT has (or a new file would get) and
+    // renames it over OUT; false (errno set) on failure.
+    bool commit() {
+        struct stat existing {};
+        mode_t mode = 0;
+        if (::stat(target_.c_str(), &existing) == 0) {
+            mode = existing.st_mode & 07777;
+        } else {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            mode = 0666 & ~mask;
+        }
+        if (::fchmod(fd_, mode) != 0 || ::fsync(fd_) != 0 || ::close(fd_) != 0) {
+            fd_ = -1;
+            return false;
+        }
+        fd_ = -1;
+        if (::rename(path_.c_str(), target_.c_str()) != 0)
+            return false;
+        path_.clear();
+        gTemporaryPath[0] = '\0';
+        return true;
+    }
+
+    void discard() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+        if (!path_.empty())
+            ::unlink(path_.c_str());
+        path_.clear();
+        gTemporaryPath[0] = '\0';
+    }
+
+  private:
+    static void installHandlers() {
+        for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+            std::signal(signal, removeTemporaryAndDie);
+    }
+
+    std::string target_;
+    std::string path_;
+    int fd_ = -1;
+};
+
+bool sameFile(int fd, const std::string &path) {
+    struct stat a {
+    }, b{};
+    return ::fstat(fd, &a) == 0 && ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
+} // namespace
+
+int runCommandLine(int argc, char **argv) {
+    const std::optional<Arguments> parsed = parseArguments(argc, argv);
+    if (!parsed)
+        return kExitUsage;
+    const Arguments &arguments = *parsed;
+    if (arguments.help) {
+        writeOut(kHelp);
+        return kExitOk;
+    }
+    if (arguments.version) {
+        writeOut(std::string(kProgram) + " " + TOVANIC_VERSION + "\n");
+        return kExitOk;
+    }
+
+    const bool fromStdin = !arguments.input || *arguments.input == "-";
+    const std::string inputName = fromStdin ? std::string(kStdinName) : *arguments.input;
+    int inputFd = STDIN_FILENO;
+    if (!fromStdin) {
+        inputFd = ::open(arguments.input->c_str(), O_RDONLY | O_CLOEXEC);
+        if (inputFd < 0) {
+            say("cannot open " + inputName + ": " + std::strerror(errno));
+            return kExitNoInput;
+        }
+    }
+    struct InputCloser {
+        int fd;
+        ~InputCloser() {
+            if (fd != STDIN_FILENO)
+                ::close(fd);
+        }
+    } inputCloser{inputFd};
+
+    std::optional<ReplacingOutput> replacing;
+    int outputFd = STDOUT_FILENO;
+    if (arguments.output) {
+        if (sameFile(inputFd, *arguments.output)) {
+            say("the output " + *arguments.output + " is the input file (see tovanic-plan --help)");
+            return kExitUsage;
+        }
+        replacing.emplace(*arguments.output);
+        if (!replacing->open()) {
+            say("cannot create a file beside " + *arguments.output + ": " + std::strerror(errno));
+            return kExitCantCreate;
+        }
+        outputFd = replacing->fd();
+    }
+
+    PlanSummary summary;
+    try {
+        CsvReader reader(inputFd);
+        CsvWriter writer(outputFd);
+        if (arguments.bom)
+            writer.raw("\xEF\xBB\xBF");
+        PlanOptions options;
+        options.exact = arguments.exact;
+        try {
+            summary = planRows(reader, inputName, writer, options);
+        } catch (const DataError &) {
+            // What was planned before the row still reaches standard output;
+            // a file named by -o is dropped whole.
+            if (!replacing)
+                writer.flush();
+            throw;
+        }
+        writer.flush();
+    } catch (const DataError &error) {
+        std::string line = error.message + "\n";
+        (void)!::write(STDERR_FILENO, line.data(), line.size());
+        return kExitDataError;
+    } catch (const ReadError &error) {
+        say("cannot read " + inputName + ": " + std::strerror(error.error));
+        return kExitUsage;
+    } catch (const WriteError &error) {
+        say("cannot write " + (arguments.output ? *arguments.output : std::string("the output")) +
+            ": " + std::strerror(error.error));
+        return kExitIoError;
+    }
+
+    if (replacing && !replacing->commit()) {
+        say("cannot replace " + *arguments.output + ": " + std::strerror(errno));
+        return kExitCantCreate;
+    }
+    if (!arguments.quiet) {
+        say(std::to_string(summary.rows) + (summary.rows == 1 ? " row" : " rows") +
+            " planned; sum of 总税 " + summary.totalTax + ", sum of 节税 " + summary.saving);
+    }
+    return kExitOk;
+}
+
+} // namespace tovanic::payroll
