@@ -1,0 +1,352 @@
+#include "plan_program.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestPayrollCli : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void badRowsStopWithTheirPlace_data();
+    void badRowsStopWithTheirPlace();
+    void badArgumentsAndFiles_data();
+    void badArgumentsAndFiles();
+    void rowsBeforeAnErrorReachStandardOutput();
+    void quotedFieldsAreCarriedThrough();
+    void byteOrderMarkAndCrlfAreRead_data();
+    void byteOrderMarkAndCrlfAreRead();
+    void byteOrderMarkOnRequest();
+    void headersInEitherLanguageAndAnyOrder_data();
+    void headersInEitherLanguageAndAnyOrder();
+    void outputFileAndSummary();
+    void helpAndVersion();
+};
+
+namespace {
+
+const QByteArray kHeader = "姓名,待发薪金,剩余月份数,已发一次性奖金总和\n";
+const QByteArray kPlanHeader =
+    "月薪,多一分月数,月税,一次性奖金,奖金税,总税,已扣税,全按月薪总税,节税";
+// Plans worked by hand: 100000 over 12 months with nothing paid (the bonus
+// 18000 at 540, wages 6833.33 and 4 cents at 228.33), and 5000 in one month
+// (a wage in wage bracket 1, 45).
+const QByteArray kPlan100000 = "6833.33,4,228.33,18000.00,540.00,3279.96,0.00,4940.04,1660.08";
+const QByteArray kPlan5000 = "5000.00,0,45.00,0.00,0.00,45.00,0.00,45.00,0.00";
+const QByteArray kPlanNothing = "0.00,0,0.00,0.00,0.00,0.00,0.00,0.00,0.00";
+const QByteArray kUntouched = "an earlier plan\n";
+
+void writeFile(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray readFile(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(no file)");
+}
+
+} // namespace
+
+void TestPayrollCli::badRowsStopWithTheirPlace_data() {
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("message");
+    const QStringList cents;
+    const QByteArray notCents = " is not an amount (plain digits and at most two decimals)\n";
+
+    QTest::newRow("thousands comma") << kHeader + "张三,\"12,000\",12,0\n"
+                                     << cents << "pay.csv:2: 待发薪金: \"12,000\"" + notCents;
+    QTest::newRow("unit") << kHeader + "张三,8000元,12,0\n"
+                          << cents << "pay.csv:2: 待发薪金: \"8000元\"" + notCents;
+    QTest::newRow("full-width digits") << kHeader + "张三,１２,12,0\n"
+                                       << cents << "pay.csv:2: 待发薪金: \"１２\"" + notCents;
+    QTest::newRow("exponent") << kHeader + "张三,1e4,12,0\n"
+                              << cents << "pay.csv:2: 待发薪金: \"1e4\"" + notCents;
+    QTest::newRow("three decimals") << kHeader + "张三,100.001,12,0\n"
+                                    << cents << "pay.csv:2: 待发薪金: \"100.001\"" + notCents;
+    QTest::newRow("point without decimals") << kHeader + "张三,100.,12,0\n"
+                                            << cents << "pay.csv:2: 待发薪金: \"100.\"" + notCents;
+    QTest::newRow("empty pay") << kHeader + "张三,,12,0\n"
+                               << cents << "pay.csv:2: 待发薪金: \"\"" + notCents;
+    QTest::newRow("negative pay")
+        << kHeader + "张三,-5,12,0\n"
+        << cents << QByteArray("pay.csv:2: 待发薪金: \"-5\" is negative (amounts are 0 or more)\n");
+    QTest::newRow("too large")
+        << kHeader + "张三,1000000000000,12,0\n"
+        << cents
+        << QByteArray("pay.csv:2: 待发薪金: \"1000000000000\" is too large (at most "
+                      "999999999999.99)\n");
+    QTest::newRow("months 13")
+        << kHeader + "张三,100,13,0\n"
+        << cents
+        << QByteArray("pay.csv:2: 剩余月份数: \"13\" is not a month count (a whole number from 1 "
+                      "to 12)\n");
+    QTest::newRow("months 2.5")
+        << kHeader + "张三,100,2.5,0\n"
+        << cents
+        << QByteArray("pay.csv:2: 剩余月份数: \"2.5\" is not a month count (a whole number from "
+                      "1 to 12)\n");
+    QTest::newRow("paid not an amount")
+        << kHeader + "张三,100,12,none\n"
+        << cents << "pay.csv:2: 已发一次性奖金总和: \"none\"" + notCents;
+    QTest::newRow("exponent in exact mode")
+        << kHeader + "张三,1e4,12,0\n"
+        << QStringList{"--exact"}
+        << QByteArray("pay.csv:2: 待发薪金: \"1e4\" is not an amount (plain digits, optionally a "
+                      "point and decimals)\n");
+    // The record of 李四 starts on line 3 and ends on line 4.
+    QTest::newRow("line of a record after one spanning lines")
+        << kHeader + "张三,100,12,0\n\"李\n四\",100,12,0\n王五,100,0,0\n"
+        << cents
+        << QByteArray("pay.csv:5: 剩余月份数: \"0\" is not a month count (a whole number from 1 "
+                      "to 12)\n");
+    QTest::newRow("line breaks shown as escapes")
+        << kHeader + "张三,\"1\n2\",12,0\n"
+        << cents << "pay.csv:2: 待发薪金: \"1\\n2\"" + notCents;
+
+    QTest::newRow("no pay column")
+        << QByteArray("姓名,剩余月份数\n张三,12\n") << cents
+        << QByteArray("pay.csv:1: no column 待发薪金 (or pay) in the header\n");
+    QTest::newRow("no months column")
+        << QByteArray("pay\n100\n") << cents
+        << QByteArray("pay.csv:1: no column 剩余月份数 (or months) in the header\n");
+    QTest::newRow("a column named twice")
+        << QByteArray("pay,months,待发薪金\n1,1,1\n") << cents
+        << QByteArray(
+               "pay.csv:1: 待发薪金: \"待发薪金\" names the column 待发薪金 a second time\n");
+    QTest::newRow("empty input") << QByteArray() << cents
+                                 << QByteArray("pay.csv:1: no header line (the input is empty)\n");
+
+    QTest::newRow("fewer fields") << kHeader + "张三,100,12,0\n李四,100,12\n"
+                                  << cents
+                                  << QByteArray("pay.csv:3: 3 fields where the header has 4\n");
+    QTest::newRow("more fields") << kHeader + "张三,100,12,0,\n"
+                                 << cents
+                                 << QByteArray("pay.csv:2: 5 fields where the header has 4\n");
+    QTest::newRow("empty line between rows")
+        << kHeader + "张三,100,12,0\n\n李四,100,12,0\n"
+        << cents
+        << QByteArray("pay.csv:3: an empty line between rows (only the last lines may be empty)\n");
+    QTest::newRow("unclosed quote")
+        << kHeader + "张三,100,12,0\n\"李四,100,12,0\n"
+        << cents
+        << QByteArray("pay.csv:3: 姓名: a quoted field has no closing quote before the end of "
+                      "the input\n");
+    QTest::newRow("quote inside an unquoted field")
+        << kHeader + "张\"三\",100,12,0\n"
+        << cents
+        << QByteArray("pay.csv:2: 姓名: a quote inside a field that is not quoted, after \"张\" "
+                      "(quote the field and double the quote)\n");
+    QTest::newRow("text after the closing quote")
+        << kHeader + "\"张\"三,100,12,0\n"
+        << cents
+        << QByteArray("pay.csv:2: 姓名: \"张\" is followed by text after its closing quote\n");
+    QTest::newRow("carriage return alone")
+        << kHeader + "张三\r,100,12,0\n"
+        << cents
+        << QByteArray("pay.csv:2: 姓名: a carriage return that is not followed by a line feed\n");
+    // 张三 in GB 2312, as an old spreadsheet might save it.
+    QTest::newRow("not UTF-8") << kHeader + "\xD5\xC5\xC8\xFD,100,12,0\n"
+                               << cents
+                               << QByteArray("pay.csv:2: 姓名: not UTF-8 text (byte 0xD5)\n");
+    QTest::newRow("surrogate is not UTF-8")
+        << kHeader + "张三,100,12,0\n李四,100,12,\xED\xA0\x80\n"
+        << cents << QByteArray("pay.csv:3: 已发一次性奖金总和: not UTF-8 text (byte 0xED)\n");
+    QTest::newRow("not UTF-8 in the header")
+        << QByteArray("\xFF,pay,months\n") << cents
+        << QByteArray("pay.csv:1: column 1: not UTF-8 text (byte 0xFF)\n");
+}
+
+// Each bad input stops the program with status 65 and one line naming the
+// file, the line, the column and the text, and leaves the -o target as it was.
+void TestPayrollCli::badRowsStopWithTheirPlace() {
+    QFETCH(QByteArray, input);
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, message);
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    writeFile(directory.filePath("pay.csv"), input);
+    writeFile(directory.filePath("plan.csv"), kUntouched);
+
+    const PlanRun run =
+        runPlan(options + QStringList{"-o", "plan.csv", "pay.csv"}, {}, directory.path());
+    QCOMPARE(run.err, message);
+    QCOMPARE(run.status, 65);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(readFile(directory.filePath("plan.csv")), kUntouched);
+    QCOMPARE(QDir(directory.path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"pay.csv", "plan.csv"}));
+}
+
+void TestPayrollCli::badArgumentsAndFiles_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("unknown option")
+        << QStringList{"--fast", "-o", "plan.csv", "pay.csv"} << 2
+        << QByteArray("tovanic-plan: unknown option --fast (see tovanic-plan --help)\n");
+    QTest::newRow("-o without a name")
+        << QStringList{"pay.csv", "-o"} << 2
+        << QByteArray("tovanic-plan: option -o needs a file name (see tovanic-plan --help)\n");
+    QTest::newRow("two input files")
+        << QStringList{"-o", "plan.csv", "pay.csv", "pay.csv"} << 2
+        << QByteArray(
+               "tovanic-plan: more than one input file: pay.csv (see tovanic-plan --help)\n");
+    QTest::newRow("output is the input")
+        << QStringList{"-o", "./pay.csv", "pay.csv"} << 2
+        << QByteArray("tovanic-plan: the output ./pay.csv is the input file (see tovanic-plan "
+                      "--help)\n");
+    QTest::newRow("input cannot be opened")
+        << QStringList{"-o", "plan.csv", "missing.csv"} << 66
+        << QByteArray("tovanic-plan: cannot open missing.csv: No such file or directory\n");
+    QTest::newRow("input cannot be read")
+        << QStringList{"-o", "plan.csv", "folder"} << 2
+        << QByteArray("tovanic-plan: cannot read folder: Is a directory\n");
+    QTest::newRow("output cannot be made")
+        << QStringList{"-o", "missing/plan.csv", "pay.csv"} << 73
+        << QByteArray("tovanic-plan: cannot create a file beside missing/plan.csv: No such file or "
+                      "directory\n");
+}
+
+void TestPayrollCli::badArgumentsAndFiles() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QByteArray, message);
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    const QByteArray input = kHeader + "张三,100000,12,0\n";
+    writeFile(directory.filePath("pay.csv"), input);
+    writeFile(directory.filePath("plan.csv"), kUntouched);
+    QVERIFY(QDir(directory.path()).mkdir("folder"));
+
+    const PlanRun run = runPlan(arguments, {}, directory.path());
+    QCOMPARE(run.err, message);
+    QCOMPARE(run.status, status);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(readFile(directory.filePath("plan.csv")), kUntouched);
+    QCOMPARE(readFile(directory.filePath("pay.csv")), input);
+    QCOMPARE(QDir(directory.path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"pay.csv", "plan.csv"}));
+}
+
+void TestPayrollCli::rowsBeforeAnErrorReachStandardOutput() {
+    const PlanRun run = runPlan({}, kHeader + "张三,100000,12,0\n李四,x,12,0\n");
+    QCOMPARE(run.status, 65);
+    QCOMPARE(run.err, QByteArray("<stdin>:3: 待发薪金: \"x\" is not an amount (plain digits and at "
+                                 "most two decimals)\n"));
+    QCOMPARE(run.out,
+             kHeader.chopped(1) + ',' + kPlanHeader + "\n张三,100000,12,0," + kPlan100000 + '\n');
+}
+
+// Fields come out as they went in, quoted only where they need it.
+void TestPayrollCli::quotedFieldsAreCarriedThrough() {
+    const QByteArray input = "\"备注, 说明\",pay,months,\"\"\n"
+                             "\"逗号, 引号 \"\"好\"\" 和\r\n换行\",100000,12,a\n"
+                             "\"quoted but plain\",\" 5000 \",1,\"\"\"\"\n"
+                             " blanks kept ,0,12,\n";
+    const PlanRun run = runPlan({"--quiet"}, input);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, "\"备注, 说明\",pay,months,," + kPlanHeader + "\n" +
+                          "\"逗号, 引号 \"\"好\"\" 和\r\n换行\",100000,12,a," + kPlan100000 + "\n" +
+                          "quoted but plain, 5000 ,1,\"\"\"\"," + kPlan5000 + "\n" +
+                          " blanks kept ,0,12,," + kPlanNothing + "\n");
+}
+
+void TestPayrollCli::byteOrderMarkAndCrlfAreRead_data() {
+    QTest::addColumn<QByteArray>("input");
+    const QByteArray plain = kHeader + "张三,100000,12,0\n李四,5000,1,\n";
+    QByteArray crlf = plain;
+    crlf.replace("\n", "\r\n");
+    QTest::newRow("LF") << plain;
+    QTest::newRow("byte-order mark") << "\xEF\xBB\xBF" + plain;
+    QTest::newRow("CRLF") << crlf;
+    QTest::newRow("byte-order mark and CRLF") << "\xEF\xBB\xBF" + crlf;
+    QTest::newRow("no line end at the end") << plain.chopped(1);
+    QTest::newRow("empty last lines") << plain + "\n\n";
+    QTest::newRow("empty last line, CRLF") << crlf + "\r\n";
+}
+
+void TestPayrollCli::byteOrderMarkAndCrlfAreRead() {
+    QFETCH(QByteArray, input);
+    const PlanRun run = runPlan({"--quiet", "-"}, input);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, kHeader.chopped(1) + ',' + kPlanHeader + "\n张三,100000,12,0," + kPlan100000 +
+                          "\n李四,5000,1,," + kPlan5000 + '\n');
+}
+
+void TestPayrollCli::byteOrderMarkOnRequest() {
+    const PlanRun run = runPlan({"--quiet", "--bom"}, "\xEF\xBB\xBFpay,months\n5000,1\n");
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, "\xEF\xBB\xBFpay,months," + kPlanHeader + "\n5000,1," + kPlan5000 + '\n');
+}
+
+void TestPayrollCli::headersInEitherLanguageAndAnyOrder_data() {
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<QByteArray>("row"); // 100000 to pay over 12 months, 30000 paid
+    QTest::newRow("Chinese") << QByteArray("待发薪金,剩余月份数,已发一次性奖金总和")
+                             << QByteArray("100000,12,30000");
+    QTest::newRow("English") << QByteArray("pay,months,paid_bonus")
+                             << QByteArray("100000,12,30000");
+    QTest::newRow("English in capitals, other order")
+        << QByteArray("Paid_Bonus,MONTHS,Pay") << QByteArray("30000,12,100000");
+    QTest::newRow("both, blanks around, other order")
+        << QByteArray(" 剩余月份数 ,工号,paid_bonus,\t待发薪金")
+        << QByteArray("12,007,30000,100000");
+}
+
+void TestPayrollCli::headersInEitherLanguageAndAnyOrder() {
+    QFETCH(QByteArray, header);
+    QFETCH(QByteArray, row);
+    const PlanRun run = runPlan({"--quiet"}, header + '\n' + row + '\n');
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    // Wages at 8000 (345), the bonus 4000 at 10% on top of the 30000 paid
+    // (3295 - 2895).
+    QCOMPARE(run.out, header + ',' + kPlanHeader + '\n' + row +
+                          ",8000.00,0,345.00,4000.00,400.00,4540.00,2895.00,4940.04,400.04\n");
+}
+
+void TestPayrollCli::outputFileAndSummary() {
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    writeFile(directory.filePath("pay.csv"), kHeader + "张三,100000,12,0\n李四,5000,1,\n");
+    writeFile(directory.filePath("plan.csv"), kUntouched);
+    const PlanRun run = runPlan({"pay.csv", "--output=plan.csv"}, {}, directory.path());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(
+        run.err,
+        QByteArray("tovanic-plan: 2 rows planned; sum of 总税 3324.96, sum of 节税 1660.08\n"));
+    QCOMPARE(readFile(directory.filePath("plan.csv")), kHeader.chopped(1) + ',' + kPlanHeader +
+                                                           "\n张三,100000,12,0," + kPlan100000 +
+                                                           "\n李四,5000,1,," + kPlan5000 + '\n');
+    QCOMPARE(QDir(directory.path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"pay.csv", "plan.csv"}));
+
+    const PlanRun one = runPlan({}, "pay,months\n5000,1\n");
+    QCOMPARE(one.err,
+             QByteArray("tovanic-plan: 1 row planned; sum of 总税 45.00, sum of 节税 0.00\n"));
+    const PlanRun exact = runPlan({"--exact"}, "pay,months\n100000,12\n");
+    QCOMPARE(exact.err,
+             QByteArray("tovanic-plan: 1 row planned; sum of 总税 3280, sum of 节税 1660\n"));
+    const PlanRun quiet = runPlan({"-q"}, "pay,months\n5000,1\n");
+    QCOMPARE(quiet.err, QByteArray());
+}
+
+void TestPayrollCli::helpAndVersion() {
+    const PlanRun version = runPlan({"--version"});
+    QCOMPARE(version.status, 0);
+    QCOMPARE(version.out, QByteArray("tovanic-plan 1.0\n"));
+    const PlanRun help = runPlan({"--help"});
+    QCOMPARE(help.status, 0);
+    QVERIFY(help.out.startsWith("Usage: tovanic-plan [OPTIONS] [FILE]\n"));
+    QCOMPARE(help.err, QByteArray());
+}
+
+QTEST_GUILESS_MAIN(TestPayrollCli)
+#include "tst_payroll_cli.moc"
