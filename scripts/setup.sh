@@ -17,4 +17,4 @@ ensure_packages() {
 
 # What building, running and testing the program needs.
 TOVANIC_PACKAGES=(qt6-base-dev cmake ninja-build g++ fonts-arphic-uming fonts-arphic-ukai
-    fonts-wqy-zenhei)
+    fonts-wqy-zenhei qt6-translations-l10n)

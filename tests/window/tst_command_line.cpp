@@ -1,0 +1,217 @@
+// The program's options: read without any application object, and as the
+// program itself answers them, run without a display.
+#include "window/command_line.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+namespace {
+
+const QString kUsageStart = "Usage: tovanic [options]\n";
+const QString kVersion = "tovanic 1.0\n";
+
+// Output checks: a text exactly, a text it starts with, or nothing.
+enum class Expect { Nothing, Exactly, StartsWith };
+
+void checkText(const QString &actual, Expect expect, const QString &text) {
+    switch (expect) {
+    case Expect::Nothing:
+        QCOMPARE(actual, QString());
+        break;
+    case Expect::Exactly:
+        QCOMPARE(actual, text);
+        break;
+    case Expect::StartsWith:
+        QVERIFY2(actual.startsWith(text), qPrintable(actual));
+        break;
+    }
+}
+
+// The environment of a desktop without any display: a window cannot open.
+QProcessEnvironment withoutDisplay() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    return environment;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Expect)
+
+class CommandLineTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase();
+    void read_data();
+    void read();
+    void errorsEndWithTheUsage_data();
+    void errorsEndWithTheUsage();
+    void asProcessWithoutDisplay_data();
+    void asProcessWithoutDisplay();
+    void windowNeedsADisplay();
+    void noArgumentsOpensTheWindow();
+};
+
+void CommandLineTest::initTestCase() {
+    QCoreApplication::setApplicationName("tovanic");
+    QCoreApplication::setApplicationVersion("1.0");
+}
+
+void CommandLineTest::read_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("runWindow");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<Expect>("outExpect");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<Expect>("errExpect");
+    QTest::addColumn<QString>("err");
+
+    const auto run = [](const char *name, const QStringList &arguments) {
+        QTest::newRow(name) << arguments << true << 0 << Expect::Nothing << QString()
+                            << Expect::Nothing << QString();
+    };
+    const auto help = [](const char *name, const QStringList &arguments) {
+        QTest::newRow(name) << arguments << false << 0 << Expect::StartsWith << kUsageStart
+                            << Expect::Nothing << QString();
+    };
+    const auto version = [](const char *name, const QStringList &arguments) {
+        QTest::newRow(name) << arguments << false << 0 << Expect::Exactly << kVersion
+                            << Expect::Nothing << QString();
+    };
+    const auto error = [](const char *name, const QStringList &arguments, const QString &first) {
+        QTest::newRow(name) << arguments << false << 2 << Expect::Nothing << QString()
+                            << Expect::StartsWith << first;
+    };
+
+    run("no arguments", {"tovanic"});
+    run("Qt's platform", {"tovanic", "-platform", "offscreen"});
+    run("Qt's platform, two dashes and =", {"tovanic", "--platform=offscreen"});
+    run("Qt's style and reverse", {"tovanic", "-style", "Fusion", "-reverse"});
+    help("--help", {"tovanic", "--help"});
+    help("-h", {"tovanic", "-h"});
+    help("help before version", {"tovanic", "--help", "--version"});
+    version("--version", {"tovanic", "--version"});
+    version("-v", {"tovanic", "-v"});
+    version("version after a Qt option", {"tovanic", "-platform", "offscreen", "--version"});
+    error("unknown long option", {"tovanic", "--bogus"},
+          "tovanic: Unknown option 'bogus'.\n\n" + kUsageStart);
+    error("unknown short option", {"tovanic", "-x"},
+          "tovanic: Unknown option 'x'.\n\n" + kUsageStart);
+    error("two short options run together", {"tovanic", "-hv"}, "tovanic: Unknown option 'hv'.");
+    error("unknown beside help", {"tovanic", "--help", "--bogus"}, "tovanic: Unknown option");
+    error("argument", {"tovanic", "pay.txt"},
+          "tovanic: Unexpected argument 'pay.txt'.\n\n" + kUsageStart);
+    error("Qt option without its value", {"tovanic", "-platform"},
+          "tovanic: Missing value after '-platform'.");
+}
+
+void CommandLineTest::read() {
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, runWindow);
+    QFETCH(int, exitCode);
+    QFETCH(Expect, outExpect);
+    QFETCH(QString, out);
+    QFETCH(Expect, errExpect);
+    QFETCH(QString, err);
+
+    const tovanic::CommandLineOutcome outcome = tovanic::readCommandLine(arguments);
+    QCOMPARE(outcome.runWindow, runWindow);
+    QCOMPARE(outcome.exitCode, exitCode);
+    checkText(outcome.standardOutput, outExpect, out);
+    checkText(outcome.standardError, errExpect, err);
+}
+
+// The usage an error shows is the one --help prints, both options in it.
+void CommandLineTest::errorsEndWithTheUsage_data() {
+    QTest::addColumn<QString>("argument");
+    QTest::newRow("unknown option") << "--bogus";
+    QTest::newRow("argument") << "pay.txt";
+}
+
+void CommandLineTest::errorsEndWithTheUsage() {
+    QFETCH(QString, argument);
+    const QString usage = tovanic::readCommandLine({"tovanic", "--help"}).standardOutput;
+    QVERIFY(usage.contains(QRegularExpression("\n  -h, --help +Print this help and exit.\n")));
+    QVERIFY(usage.contains(QRegularExpression("\n  -v, --version +Print the version and exit.\n")));
+    // Qt's options stay out of the list of options.
+    QVERIFY(!usage.contains("--platform"));
+    QVERIFY(!usage.contains("--style"));
+    const QString error = tovanic::readCommandLine({"tovanic", argument}).standardError;
+    QVERIFY2(error.endsWith("\n\n" + usage), qPrintable(error));
+}
+
+void CommandLineTest::asProcessWithoutDisplay_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<Expect>("outExpect");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<Expect>("errExpect");
+    QTest::addColumn<QString>("err");
+
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << Expect::StartsWith << kUsageStart
+                            << Expect::Nothing << QString();
+    QTest::newRow("-h") << QStringList{"-h"} << 0 << Expect::StartsWith << kUsageStart
+                        << Expect::Nothing << QString();
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << Expect::Exactly << kVersion
+                               << Expect::Nothing << QString();
+    QTest::newRow("-v") << QStringList{"-v"} << 0 << Expect::Exactly << kVersion << Expect::Nothing
+                        << QString();
+    QTest::newRow("unknown option")
+        << QStringList{"--bogus"} << 2 << Expect::Nothing << QString() << Expect::StartsWith
+        << "tovanic: Unknown option 'bogus'.\n\n" + kUsageStart;
+    QTest::newRow("argument") << QStringList{"pay.txt"} << 2 << Expect::Nothing << QString()
+                              << Expect::StartsWith
+                              << "tovanic: Unexpected argument 'pay.txt'.\n\n" + kUsageStart;
+}
+
+void CommandLineTest::asProcessWithoutDisplay() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(Expect, outExpect);
+    QFETCH(QString, out);
+    QFETCH(Expect, errExpect);
+    QFETCH(QString, err);
+
+    QProcess program;
+    program.setProcessEnvironment(withoutDisplay());
+    program.start(TOVANIC_PROGRAM, arguments);
+    QVERIFY2(program.waitForFinished(20000), "the program did not end by itself");
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), exitCode);
+    checkText(QString::fromUtf8(program.readAllStandardOutput()), outExpect, out);
+    checkText(QString::fromUtf8(program.readAllStandardError()), errExpect, err);
+}
+
+// The control for the rows above: in the same environment the window itself
+// cannot start, so they really ran without a display.
+void CommandLineTest::windowNeedsADisplay() {
+    QProcess program;
+    program.setProcessEnvironment(withoutDisplay());
+    program.start(TOVANIC_PROGRAM, QStringList());
+    QVERIFY2(program.waitForFinished(20000), "the program ran without a display");
+    QVERIFY(program.exitStatus() == QProcess::CrashExit || program.exitCode() != 0);
+}
+
+// Without arguments the window opens (here offscreen) and the program runs on.
+void CommandLineTest::noArgumentsOpensTheWindow() {
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(environment);
+    program.start(TOVANIC_PROGRAM, QStringList());
+    QVERIFY(program.waitForStarted(20000));
+    const bool ended = program.waitForFinished(2000);
+    if (!ended) {
+        program.kill();
+        program.waitForFinished(20000);
+    }
+    QVERIFY2(!ended, program.readAllStandardError().constData());
+}
+
+QTEST_GUILESS_MAIN(CommandLineTest)
+#include "tst_command_line.moc"
