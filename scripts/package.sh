@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # Builds the Debian package in build/ (cpack -G DEB) and checks it: the files
-# it installs, the packages it depends on, its desktop entry, that apt would
-# install it, and that the program unpacked from it starts. Nothing is
-# installed on this machine.
+# it installs, the packages it depends on, its desktop entry and AppStream
+# metainfo (appstreamcli), Debian's checks (lintian), that apt would install
+# it, and that the program unpacked from it starts. Nothing is installed on
+# this machine.
 #
 #   scripts/package.sh [BUILD_DIR]      default build
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/setup.sh
-ensure_packages "${TOVANIC_PACKAGES[@]}" dpkg-dev file desktop-file-utils xvfb xauth
+ensure_packages "${TOVANIC_PACKAGES[@]}" dpkg-dev file desktop-file-utils xvfb xauth \
+    lintian appstream
 
 build=${1:-build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target tovanic
+# Everything: the manual pages and the documents are built with the programs.
+cmake --build "$build"
 rm -f "$build"/tovanic_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 debs=("$build"/tovanic_*_*.deb)
@@ -27,13 +30,26 @@ fail() {
     failed=1
 }
 
-# The files: the program, its desktop entry and its icon in every size.
+# The files: the program, its desktop entry, metainfo and manual page, its
+# icon in every size, and the documents of every Debian package.
+id=org.tovanic.tovanic
 expected="./usr/bin/tovanic
-./usr/share/applications/tovanic.desktop"
+./usr/share/applications/$id.desktop
+./usr/share/metainfo/$id.metainfo.xml
+./usr/share/man/man1/tovanic.1.gz
+./usr/share/doc/tovanic/changelog.Debian.gz
+./usr/share/doc/tovanic/copyright
+./usr/share/lintian/overrides/tovanic"
 for size in 16 24 32 48 64 128 256; do
     expected+="
 ./usr/share/icons/hicolor/${size}x${size}/apps/tovanic.png"
 done
+# The second program, once its folder has a build file.
+if [ -f src/payroll/CMakeLists.txt ]; then
+    expected+="
+./usr/bin/tovanic-plan
+./usr/share/man/man1/tovanic-plan.1.gz"
+fi
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
 if [ "$files" != "$(sort <<<"$expected")" ]; then
     fail "files differ from the expected ones:"
@@ -41,22 +57,46 @@ if [ "$files" != "$(sort <<<"$expected")" ]; then
 fi
 
 # What a fresh machine needs for the window to open: the Qt libraries, the X11
-# platform plugin (in whichever package has it) and the Chinese fonts.
+# platform plugin (in whichever package has it), the Chinese fonts and Qt's
+# own Chinese texts.
 depends=$(dpkg-deb -f "$deb" Depends)
 xcb_plugin=$(dpkg -S '*/qt6/plugins/platforms/libqxcb.so' | head -n 1 | cut -d: -f1)
 for package in libqt6core6 libqt6gui6 libqt6widgets6 "$xcb_plugin" \
-    fonts-arphic-uming fonts-arphic-ukai fonts-wqy-zenhei; do
+    fonts-arphic-uming fonts-arphic-ukai fonts-wqy-zenhei qt6-translations-l10n; do
     grep -E -q "(^|, )$package( \(|,|$)" <<<"$depends" || fail "Depends lacks $package: $depends"
 done
 
 unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
 dpkg-deb -x "$deb" "$unpacked"
-entry="$unpacked/usr/share/applications/tovanic.desktop"
+entry="$unpacked/usr/share/applications/$id.desktop"
 desktop-file-validate "$entry" || fail "the desktop entry is not valid"
 for line in Exec=tovanic Icon=tovanic Terminal=false 'Categories=Office;Finance;'; do
     grep -q -x -F "$line" "$entry" || fail "the desktop entry lacks $line"
 done
+
+# The metainfo, alone and with the desktop entry it names, as software
+# centres read them: anything reported (errors, warnings, infos) fails.
+appstream_check() { # WHAT COMMAND...
+    local what=$1 report
+    shift
+    if ! report=$("$@" 2>&1) || grep -q -E '^ *[EWI]: ' <<<"$report"; then
+        echo "$report" >&2
+        fail "appstreamcli $what reports problems"
+    fi
+}
+appstream_check validate appstreamcli validate --no-net "$unpacked/usr/share/metainfo/$id.metainfo.xml"
+appstream_check validate-tree appstreamcli validate-tree --no-net "$unpacked"
+
+# Debian's checks, pedantic ones included: an error or a warning fails, other
+# tags are shown.
+lintian_status=0
+report=$(lintian --pedantic --fail-on error,warning "$deb" 2>&1) || lintian_status=$?
+report=$(grep -v -x 'running with root privileges is not recommended!' <<<"$report" || true)
+[ -z "$report" ] || echo "$report"
+if [ $lintian_status -ne 0 ] || grep -q -E '^[EW]: ' <<<"$report"; then
+    fail "lintian reports errors or warnings"
+fi
 
 # apt would find every dependency (a simulation: it installs nothing).
 if ! simulation=$(apt-get install -s "./$deb" 2>&1); then
@@ -69,6 +109,10 @@ fi
 if ldd "$unpacked/usr/bin/tovanic" | grep -q 'not found'; then
     fail "libraries of the program are missing: $(ldd "$unpacked/usr/bin/tovanic" | grep 'not found')"
 fi
+# Its options answer without any display.
+version=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb \
+    timeout 10 "$unpacked/usr/bin/tovanic" --version 2>&1) || true
+[ "$version" = "tovanic 1.0" ] || fail "tovanic --version without a display printed: $version"
 status=0
 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" \
     timeout 3 "$unpacked/usr/bin/tovanic" 2>"$unpacked/stderr" || status=$?
