@@ -253,21 +253,23 @@ int runCommandLine(int argc, char **argv) {
     PlanSummary summary;
     try {
         CsvReader reader(inputFd);
-        CsvWriter writer(outputFd);
+        OutputBuffer output(outputFd);
         if (arguments.bom)
-            writer.raw("\xEF\xBB\xBF");
+            output.write("\xEF\xBB\xBF");
         PlanOptions options;
         options.exact = arguments.exact;
         try {
-            summary = planRows(reader, inputName, writer, options);
-        } catch (const DataError &) {
-            // What was planned before the row still reaches standard output;
+            summary = planRows(reader, inputName, output, options);
+        } catch (const WriteError &) {
+            throw;
+        } catch (...) {
+            // The rows planned before the error still reach standard output;
             // a file named by -o is dropped whole.
             if (!replacing)
-                writer.flush();
+                output.flush();
             throw;
         }
-        writer.flush();
+        output.flush();
     } catch (const DataError &error) {
         std::string line = error.message + "\n";
         (void)!::write(STDERR_FILENO, line.data(), line.size());

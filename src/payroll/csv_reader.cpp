@@ -96,8 +96,7 @@ bool CsvReader::fill() {
 }
 
 void CsvReader::fail(CsvError::Kind kind, unsigned char byte) const {
-    const std::size_t begin = ends_.empty() ? 0 : ends_.back();
-    throw CsvError{kind, recordLine_, ends_.size(), text_.substr(begin), byte};
+    throw CsvError{kind, recordLine_, ends_.size(), text_.substr(fieldBegin(ends_.size())), byte};
 }
 
 void CsvReader::checkLength() const {
@@ -106,11 +105,24 @@ void CsvReader::checkLength() const {
 }
 
 void CsvReader::endField() {
-    const std::size_t begin = ends_.empty() ? 0 : ends_.back();
-    const std::size_t bad = firstInvalidUtf8(std::string_view(text_).substr(begin));
-    if (bad != std::string_view::npos)
-        fail(CsvError::NotUtf8, static_cast<unsigned char>(text_[begin + bad]));
     ends_.push_back(text_.size());
+}
+
+// Checked per field, as a sequence must not run from one field into the next;
+// most records are ASCII and need one look.
+void CsvReader::endRecord() {
+    endField();
+    if (firstInvalidUtf8(text_) == std::string_view::npos)
+        return;
+    for (std::size_t field = 0; field < ends_.size(); ++field) {
+        const std::size_t begin = fieldBegin(field);
+        const std::size_t bad =
+            firstInvalidUtf8(std::string_view(text_).substr(begin, ends_[field] - begin));
+        if (bad != std::string_view::npos) {
+            ends_.resize(field);
+            fail(CsvError::NotUtf8, static_cast<unsigned char>(text_[begin + bad]));
+        }
+    }
 }
 
 bool CsvReader::next() {
@@ -147,7 +159,7 @@ bool CsvReader::next() {
             case State::CarriageReturn:
                 fail(CsvError::BareCarriageReturn);
             default:
-                endField();
+                endRecord();
                 return true;
             }
         }
@@ -184,10 +196,11 @@ bool CsvReader::next() {
         case State::Unquoted:
             if (c == ',') {
                 endField();
+                text_.push_back(',');
                 state = State::FieldStart;
             } else if (c == '\n') {
                 ++nextLine_;
-                endField();
+                endRecord();
                 return true;
             } else if (c == '\r') {
                 state = State::CarriageReturn;
@@ -207,10 +220,11 @@ bool CsvReader::next() {
                 state = State::Quoted;
             } else if (c == ',') {
                 endField();
+                text_.push_back(',');
                 state = State::FieldStart;
             } else if (c == '\n') {
                 ++nextLine_;
-                endField();
+                endRecord();
                 return true;
             } else if (c == '\r') {
                 state = State::CarriageReturn;
@@ -222,7 +236,7 @@ bool CsvReader::next() {
             if (c != '\n')
                 fail(CsvError::BareCarriageReturn);
             ++nextLine_;
-            endField();
+            endRecord();
             return true;
         }
     }

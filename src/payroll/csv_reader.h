@@ -49,9 +49,13 @@ class CsvReader {
 
     std::size_t fieldCount() const { return ends_.size(); }
     std::string_view field(std::size_t index) const {
-        const std::size_t begin = index == 0 ? 0 : ends_[index - 1];
+        const std::size_t begin = fieldBegin(index);
         return std::string_view(text_).substr(begin, ends_[index] - begin);
     }
+    // The fields joined by commas: the record as CSV whenever no field was
+    // quoted, for a field that needs no quotes holds no comma.
+    std::string_view joinedFields() const { return text_; }
+    bool anyFieldQuoted() const { return quoted_; }
     // The physical line (1 first) the record starts on.
     long line() const { return recordLine_; }
     // The record was an empty line: one empty field, not quoted.
@@ -60,8 +64,12 @@ class CsvReader {
   private:
     bool fill();
     void endField();
+    void endRecord();
     [[noreturn]] void fail(CsvError::Kind kind, unsigned char byte = 0) const;
     void checkLength() const;
+    std::size_t fieldBegin(std::size_t index) const {
+        return index == 0 ? 0 : ends_[index - 1] + 1;
+    }
 
     int fd_;
     std::unique_ptr<char[]> block_;
@@ -70,7 +78,7 @@ class CsvReader {
     bool started_ = false;
     long nextLine_ = 1;
 
-    std::string text_;              // the fields of the record, one after the other
+    std::string text_;              // the fields of the record, a comma after each but the last
     std::vector<std::size_t> ends_; // where each field ends in text_
     long recordLine_ = 0;
     bool quoted_ = false; // some field of the record was quoted

@@ -8,7 +8,6 @@
 namespace tovanic::payroll {
 
 namespace {
-constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
 
 bool needsQuotes(std::string_view text) {
     for (char c : text)
@@ -29,82 +28,62 @@ void writeAll(int fd, const char *data, std::size_t size) {
         size -= static_cast<std::size_t>(wrote);
     }
 }
+
 } // namespace
 
-CsvWriter::CsvWriter(int fd) : fd_(fd), buffer_(new char[kBufferBytes]) {}
-
-void CsvWriter::put(const char *bytes, std::size_t size) {
-    if (used_ + size > kBufferBytes) {
-        flush();
-        if (size > kBufferBytes) {
-            writeAll(fd_, bytes, size); // a long field: straight through
-            return;
-        }
-    }
-    std::memcpy(buffer_.get() + used_, bytes, size);
-    used_ += size;
-}
-
-void CsvWriter::flush() {
-    writeAll(fd_, buffer_.get(), used_);
-    used_ = 0;
-}
-
-void CsvWriter::raw(std::string_view bytes) {
-    put(bytes.data(), bytes.size());
-}
-
-void CsvWriter::separate() {
-    if (recordStarted_)
-        put(",", 1);
-    recordStarted_ = true;
-}
-
-void CsvWriter::field(std::string_view text) {
-    separate();
+void appendField(std::string &line, std::string_view text) {
     if (!needsQuotes(text)) {
-        put(text.data(), text.size());
+        line += text;
         return;
     }
-    put("\"", 1);
-    std::size_t start = 0;
-    for (std::size_t quote = text.find('"'); quote != std::string_view::npos;
-         quote = text.find('"', start)) {
-        put(text.data() + start, quote + 1 - start);
-        put("\"", 1); // the quote doubled
-        start = quote + 1;
+    line += '"';
+    for (char c : text) {
+        if (c == '"')
+            line += '"'; // a quote doubled
+        line += c;
     }
-    put(text.data() + start, text.size() - start);
-    put("\"", 1);
+    line += '"';
 }
 
-void CsvWriter::cents(Cents amount) {
-    separate();
-    char text[32];
-    char *end = text;
-    std::uint64_t magnitude = static_cast<std::uint64_t>(amount);
-    if (amount < 0) {
-        *end++ = '-';
+void appendCents(std::string &line, Cents amount) {
+    // Digits from the last one backwards: at least "0.00".
+    char digits[32];
+    char *begin = digits + sizeof digits;
+    auto magnitude = static_cast<std::uint64_t>(amount);
+    if (amount < 0)
         magnitude = 0 - magnitude;
+    for (int digit = 0; digit < 3 || magnitude > 0; ++digit) {
+        if (digit == 2)
+            *--begin = '.';
+        *--begin = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
     }
-    end = std::to_chars(end, text + sizeof text, magnitude / 100).ptr;
-    const auto hundredths = static_cast<unsigned>(magnitude % 100);
-    *end++ = '.';
-    *end++ = static_cast<char>('0' + hundredths / 10);
-    *end++ = static_cast<char>('0' + hundredths % 10);
-    put(text, static_cast<std::size_t>(end - text));
+    if (amount < 0)
+        *--begin = '-';
+    line.append(begin, digits + sizeof digits);
 }
 
-void CsvWriter::count(int number) {
-    separate();
-    char text[16];
-    const char *end = std::to_chars(text, text + sizeof text, number).ptr;
-    put(text, static_cast<std::size_t>(end - text));
+void appendCount(std::string &line, int number) {
+    char digits[16];
+    line.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
 }
 
-void CsvWriter::endRecord() {
-    put("\n", 1);
-    recordStarted_ = false;
+OutputBuffer::OutputBuffer(int fd) : fd_(fd), buffer_(new char[kBufferBytes]) {}
+
+void OutputBuffer::write(std::string_view bytes) {
+    if (bytes.size() > kBufferBytes - used_)
+        flush();
+    if (bytes.size() > kBufferBytes) {
+        writeAll(fd_, bytes.data(), bytes.size()); // more than the buffer: straight through
+        return;
+    }
+    std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
+}
+
+void OutputBuffer::flush() {
+    writeAll(fd_, buffer_.get(), used_);
+    used_ = 0;
 }
 
 } // namespace tovanic::payroll

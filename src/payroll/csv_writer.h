@@ -4,39 +4,39 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace tovanic::payroll {
+
+// Appends one CSV field, quoted only where it holds a comma, a quote or a
+// line break.
+void appendField(std::string &line, std::string_view text);
+// Appends an amount of cents with two decimals: -1234 as -12.34.
+void appendCents(std::string &line, Cents amount);
+void appendCount(std::string &line, int number);
 
 // The output could not be written (errno in error).
 struct WriteError {
     int error;
 };
 
-// Writes CSV to a file descriptor through one big buffer: a field is quoted
-// only where it holds a comma, a quote or a line break, and records end in LF.
-class CsvWriter {
+// Writes to a file descriptor through one big buffer.
+class OutputBuffer {
   public:
-    explicit CsvWriter(int fd);
-    CsvWriter(const CsvWriter &) = delete;
-    CsvWriter &operator=(const CsvWriter &) = delete;
+    explicit OutputBuffer(int fd);
+    OutputBuffer(const OutputBuffer &) = delete;
+    OutputBuffer &operator=(const OutputBuffer &) = delete;
 
-    void raw(std::string_view bytes);
-    void field(std::string_view text); // a comma first unless it starts the record
-    void cents(Cents amount);          // -1234 as -12.34
-    void count(int number);
-    void endRecord();
+    void write(std::string_view bytes);
     // Writes out what the buffer holds. Throws WriteError.
     void flush();
 
   private:
-    void separate();
-    void put(const char *bytes, std::size_t size);
-
+    static constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
     int fd_;
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
-    bool recordStarted_ = false;
 };
 
 } // namespace tovanic::payroll

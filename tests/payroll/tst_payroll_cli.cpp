@@ -14,6 +14,7 @@ class TestPayrollCli : public QObject {
     void badArgumentsAndFiles_data();
     void badArgumentsAndFiles();
     void rowsBeforeAnErrorReachStandardOutput();
+    void manyRowsComeOutInOrderUpToAnError();
     void quotedFieldsAreCarriedThrough();
     void byteOrderMarkAndCrlfAreRead_data();
     void byteOrderMarkAndCrlfAreRead();
@@ -239,6 +240,34 @@ void TestPayrollCli::rowsBeforeAnErrorReachStandardOutput() {
                                  "most two decimals)\n"));
     QCOMPARE(run.out,
              kHeader.chopped(1) + ',' + kPlanHeader + "\n张三,100000,12,0," + kPlan100000 + '\n');
+}
+
+// Thousands of rows, planned a few thousand at a time beside the reading,
+// come out in the order read; a bad row far down stops them right there.
+void TestPayrollCli::manyRowsComeOutInOrderUpToAnError() {
+    const int goodRows = 9000;
+    QByteArray input = kHeader;
+    QByteArray expected = kHeader.chopped(1) + ',' + kPlanHeader + '\n';
+    for (int i = 0; i < goodRows; ++i) {
+        const QByteArray name = "\"员工 " + QByteArray::number(i) + "\"";
+        const bool big = i % 3 == 0;
+        input += name + (big ? ",100000,12,0\n" : ",5000,1,\n");
+        expected += name.mid(1, name.size() - 2) +
+                    (big ? ",100000,12,0," + kPlan100000 : ",5000,1,," + kPlan5000) + '\n';
+    }
+    const PlanRun planned = runPlan({}, input);
+    // 3000 rows at 3279.96 (saving 1660.08) and 6000 at 45.
+    QCOMPARE(planned.status, 0);
+    QCOMPARE(planned.out, expected);
+    QCOMPARE(planned.err,
+             "tovanic-plan: 9000 rows planned; sum of 总税 10109880.00, sum of 节税 4980240.00\n");
+
+    const PlanRun stopped = runPlan({}, input + "末尾,100000,12,1e4\n" + input.mid(kHeader.size()));
+    QCOMPARE(stopped.status, 65);
+    QCOMPARE(stopped.err,
+             QByteArray("<stdin>:9002: 已发一次性奖金总和: \"1e4\" is not an amount (plain "
+                        "digits and at most two decimals)\n"));
+    QCOMPARE(stopped.out, expected);
 }
 
 // Fields come out as they went in, quoted only where they need it.
