@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Speed and memory of tovanic-plan on a large payroll: builds it in Release
+# into build-bench-plan/, generates a file of ROWS rows (a name, the pay, the
+# months left and the bonuses already paid) and times, in turn, tovanic-plan in
+# cents mode, in exact mode and the awk line
+#     awk -F, '{ print $0 "," $2 * 2 }'
+# that reads and writes the same file with one sum a row. Prints the median
+# wall time of each over RUNS runs and its peak memory (maximum resident set).
+# Output goes to /dev/null for all three. Not run by the tests.
+#
+#   scripts/bench_plan_csv.sh [ROWS [RUNS]]    default 1000000 rows, 5 runs
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+rows=${1:-1000000}
+runs=${2:-5}
+for number in "$rows" "$runs"; do
+    if ! [[ $number =~ ^[1-9][0-9]*$ ]]; then
+        echo "usage: $0 [ROWS [RUNS]]  (whole numbers, not '$number')" >&2
+        exit 2
+    fi
+done
+
+. scripts/setup.sh
+ensure_packages "${TOVANIC_PACKAGES[@]}" time
+cmake -S . -B build-bench-plan -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVANIC_BUILD_TESTS=OFF \
+    -DTOVANIC_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build build-bench-plan --target tovanic-plan >/dev/null
+program=build-bench-plan/src/payroll/tovanic-plan
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+input=$work/payroll.csv
+
+# Pays from 0 to about 10^6 yuan in cents, every month count, and bonuses
+# already paid in every bracket for a quarter of the rows.
+awk -v rows="$rows" 'BEGIN {
+    srand(2011)
+    print "name,pay,months,paid_bonus"
+    for (i = 1; i <= rows; i++) {
+        pay = int(10 ^ (rand() * 6) * 100) / 100
+        paid = rand() < 0.25 ? int(rand() * 120000000) / 100 : 0
+        printf "staff %07d,%.2f,%d,%.2f\n", i, pay, 1 + int(rand() * 12), paid
+    }
+}' >"$input"
+cat "$input" >/dev/null # into the file cache
+
+# time_runs NAME COMMAND...: median seconds and peak KiB of RUNS runs.
+time_runs() {
+    local name=$1
+    shift
+    local run
+    : >"$work/$name.s"
+    : >"$work/$name.kib"
+    for ((run = 1; run <= runs; run++)); do
+        /usr/bin/time -f "%e %M" -o "$work/$name.time" "$@" >/dev/null
+        read -r seconds kib <"$work/$name.time"
+        echo "$seconds" >>"$work/$name.s"
+        echo "$kib" >>"$work/$name.kib"
+    done
+    local median peak
+    median=$(sort -g "$work/$name.s" |
+        awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')
+    peak=$(sort -g "$work/$name.kib" | tail -n 1)
+    printf "  %-28s %8.2f s %8.1f MiB\n" "$name" "$median" "$(echo "$peak" | awk '{ print $1 / 1024 }')"
+}
+
+printf "%d rows, %.1f MiB; median of %d runs, peak resident memory\n" "$rows" \
+    "$(stat -c %s "$input" | awk '{ print $1 / 1048576 }')" "$runs"
+time_runs "tovanic-plan (cents)" "$program" --quiet "$input"
+time_runs "tovanic-plan --exact" "$program" --quiet --exact "$input"
+time_runs "awk ($(basename "$(readlink -f "$(command -v awk)")"))" awk -F, '{ print $0 "," $2 * 2 }' "$input"
+echo "  goal: cents mode no slower than awk, under 20 MiB"
