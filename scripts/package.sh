@@ -76,17 +76,20 @@ for line in Exec=tovanic Icon=tovanic Terminal=false 'Categories=Office;Finance;
 done
 
 # The metainfo, alone and with the desktop entry it names, as software
-# centres read them: anything reported (errors, warnings, infos) fails.
+# centres read them: anything reported (errors, warnings, infos) fails, and
+# pedantic remarks are shown.
 appstream_check() { # WHAT COMMAND...
     local what=$1 report
     shift
     if ! report=$("$@" 2>&1) || grep -q -E '^ *[EWI]: ' <<<"$report"; then
         echo "$report" >&2
         fail "appstreamcli $what reports problems"
+    else
+        grep -E '^ *P: ' <<<"$report" || true
     fi
 }
-appstream_check validate appstreamcli validate --no-net "$unpacked/usr/share/metainfo/$id.metainfo.xml"
-appstream_check validate-tree appstreamcli validate-tree --no-net "$unpacked"
+appstream_check validate appstreamcli validate --no-net --pedantic "$unpacked/usr/share/metainfo/$id.metainfo.xml"
+appstream_check validate-tree appstreamcli validate-tree --no-net --pedantic "$unpacked"
 
 # Debian's checks, pedantic ones included: an error or a warning fails, other
 # tags are shown.
