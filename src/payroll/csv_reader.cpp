@@ -12,11 +12,11 @@ namespace {
 constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 
 // Bytes that end a run of plain text in a field that is not quoted.
-const std::array<bool, 256> kSpecialUnquoted = [] {
-    std::array<bool, 256> special{};
+const std::array<bool, 256> kStopsPlainRun = [] {
+    std::array<bool, 256> stops{};
     for (unsigned char c : {',', '"', '\n', '\r'})
-        special[c] = true;
-    return special;
+        stops[c] = true;
+    return stops;
 }();
 
 // The offset of the first byte that is not UTF-8 in text, or npos. Overlong
@@ -167,7 +167,7 @@ bool CsvReader::next() {
         if (state == State::Unquoted || state == State::FieldStart) {
             // The run of plain bytes up to the next one that means something.
             std::size_t stop = pos_;
-            while (stop < end_ && !kSpecialUnquoted[static_cast<unsigned char>(block[stop])])
+            while (stop < end_ && !kStopsPlainRun[static_cast<unsigned char>(block[stop])])
                 ++stop;
             if (stop > pos_) {
                 text_.append(block + pos_, stop - pos_);
