@@ -111,12 +111,21 @@ class TestPlanSheetOnce : public QObject {
     Q_OBJECT
 
   private slots:
+    void oneWriteIsTheLastOfTheChain_data();
     void oneWriteIsTheLastOfTheChain();
 };
 
+// Eight runs of 15000 presses, each from a seed of its own.
+void TestPlanSheetOnce::oneWriteIsTheLastOfTheChain_data() {
+    QTest::addColumn<unsigned>("seed");
+    for (unsigned seed = 1; seed <= 8; ++seed)
+        QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
+}
+
 void TestPlanSheetOnce::oneWriteIsTheLastOfTheChain() {
-    std::mt19937_64 random(20111);
-    for (int press = 0; press < 200000; ++press) {
+    QFETCH(unsigned, seed);
+    std::mt19937_64 random(seed);
+    for (int press = 0; press < 15000; ++press) {
         MemoryFields once;
         // Every field starts with a text that no amount writes, so that what
         // a press leaves alone shows.
