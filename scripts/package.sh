@@ -40,16 +40,17 @@ expected="./usr/bin/tovanic
 ./usr/share/doc/tovanic/changelog.Debian.gz
 ./usr/share/doc/tovanic/copyright
 ./usr/share/lintian/overrides/tovanic"
-for size in 16 24 32 48 64 128 256; do
+# The icon sizes, as the build lists them.
+icon_sizes=$(sed -n 's/^set(TOVANIC_ICON_SIZES \(.*\))$/\1/p' CMakeLists.txt)
+[ -n "$icon_sizes" ] || fail "no TOVANIC_ICON_SIZES in CMakeLists.txt"
+for size in $icon_sizes; do
     expected+="
 ./usr/share/icons/hicolor/${size}x${size}/apps/tovanic.png"
 done
-# The second program, once its folder has a build file.
-if [ -f src/payroll/CMakeLists.txt ]; then
-    expected+="
+# The payroll planner beside the window.
+expected+="
 ./usr/bin/tovanic-plan
 ./usr/share/man/man1/tovanic-plan.1.gz"
-fi
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
 if [ "$files" != "$(sort <<<"$expected")" ]; then
     fail "files differ from the expected ones:"
