@@ -79,13 +79,17 @@ struct Paragraphs {
 
 } // namespace
 
-QImage usagePicture() {
-    QImage image(kUsagePictureWidth, kUsagePictureHeight, QImage::Format_RGB32);
+QImage usagePicture(qreal ratio) {
+    // Drawn in the screen's own pixels, every length times the ratio, so that
+    // the glyphs are set (and emboldened) at their real size, not scaled up.
+    const auto pixels = [ratio](int length) { return qRound(length * ratio); };
+    QImage image(pixels(kUsagePictureWidth), pixels(kUsagePictureHeight), QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
-    const QRect area = image.rect().adjusted(kMargin, kMargin, -kMargin, -kMargin);
+    const int margin = pixels(kMargin);
+    const QRect area = image.rect().adjusted(margin, margin, -margin, -margin);
 
-    const QFont titleFont = boldSong(kTitlePixels);
+    const QFont titleFont = boldSong(pixels(kTitlePixels));
     const int titleHeight = QFontMetrics(titleFont, &image).height();
     painter.setFont(titleFont);
     painter.setPen(QColor(255, 0, 0));
@@ -93,11 +97,11 @@ QImage usagePicture() {
                      QString::fromUtf8(kUsageTitle));
 
     const int room = area.height() - titleHeight;
-    auto text = std::make_unique<Paragraphs>(image, kLargestPixels, area.width());
-    for (int pixels = kLargestPixels - 1;
-         (text->height() > room || text->mostLines > kMostLines) && pixels >= kSmallestPixels;
-         --pixels)
-        text = std::make_unique<Paragraphs>(image, pixels, area.width());
+    // The sizes are tried in the steps of ratio 1, scaled.
+    auto text = std::make_unique<Paragraphs>(image, pixels(kLargestPixels), area.width());
+    for (int size = kLargestPixels - 1;
+         (text->height() > room || text->mostLines > kMostLines) && size >= kSmallestPixels; --size)
+        text = std::make_unique<Paragraphs>(image, pixels(size), area.width());
 
     // What room is left goes evenly above, between and below the paragraphs.
     const qreal gap = std::max(0, room - text->height()) / qreal(kUsageParagraphs.size() + 1);
@@ -110,6 +114,8 @@ QImage usagePicture() {
         text->layouts[i]->draw(&painter, QPointF(area.left(), top));
         top += text->lines[i] * text->lineHeight + gap;
     }
+    painter.end();
+    image.setDevicePixelRatio(ratio);
     return image;
 }
 

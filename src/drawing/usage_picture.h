@@ -14,7 +14,10 @@ inline constexpr int kUsagePictureWidth = 425;
 inline constexpr int kUsagePictureHeight = 336;
 
 // The usage picture: on white, the title in bold red, centred, then the five
-// numbered paragraphs in bold black, each wrapped within the width.
-QImage usagePicture();
+// numbered paragraphs in bold black, each wrapped within the width. Drawn for
+// a screen of the given device pixel ratio, in that many pixels to each of the
+// picture's: kUsagePictureWidth × ratio by kUsagePictureHeight × ratio (rounded),
+// carrying the ratio.
+QImage usagePicture(qreal ratio = 1);
 
 } // namespace tovanic
