@@ -3,6 +3,7 @@
 #include "core/commands.h"
 #include "drawing/fonts.h"
 #include "window/controls.h"
+#include "window/enter_presses_button.h"
 #include "window/line_edit_fields.h"
 #include "window/pictures.h"
 
@@ -170,6 +171,11 @@ Tovanic::Tovanic(QWidget *parent) : QWidget(parent) {
     for (std::size_t i = 1; i < kFocusOrder.size(); ++i)
         setTabOrder(controls_[kFocusOrder[i - 1]], controls_[kFocusOrder[i]]);
 
+    auto *enter = new EnterPressesButton(this);
+    for (std::size_t i = 0; i < kControls.size(); ++i)
+        if (kControls[i].kind == ControlKind::Button)
+            enter->watch(*static_cast<QPushButton *>(controls_[i]));
+
     fields_ = std::make_unique<LineEditFields>(controls_);
     for (std::size_t i = 0; i < kCommands.size(); ++i) {
         auto *button = static_cast<QPushButton *>(controls_[kCommandButtons[i]]);
@@ -186,10 +192,16 @@ Tovanic::Tovanic(QWidget *parent) : QWidget(parent) {
 Tovanic::~Tovanic() = default;
 
 void Tovanic::runCommand(QPushButton &button, const Command &command) {
+    // Qt hands the focus of a disabled widget on to the next control, where
+    // the next keystroke would change an input: take it off first, and give
+    // it back to the button once the box is gone.
+    if (focusWidget() == &button)
+        button.clearFocus();
     button.setEnabled(false);
     command.work(*fields_);
     showMessage(command.message);
     button.setEnabled(true);
+    button.setFocus(Qt::OtherFocusReason);
 }
 
 void Tovanic::showMessage(const char *text) {

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QTest>
+#include <QWindow>
 
 namespace tovanic::test {
 
@@ -48,11 +49,13 @@ struct BoxSeen {
     QStringList greyed;
 };
 
-// Answers the next box that opens, as a user clicking its OK button would,
-// after noting what it showed. Set it up before the press: the press returns
-// only once the box is gone.
-inline void answerNextBox(const QWidget &window, BoxSeen &seen) {
-    onNextModal([&window, &seen](QWidget *modal) {
+// How the user answers a box: a click on its OK button, or Enter.
+enum class Answer { ClickOk, Enter };
+
+// Answers the next box that opens, as a user would, after noting what it
+// showed. Set it up before the press: the press returns only once the box is gone.
+inline void answerNextBox(const QWidget &window, BoxSeen &seen, Answer how = Answer::ClickOk) {
+    onNextModal([&window, &seen, how](QWidget *modal) {
         ++seen.boxes;
         for (const QString &name : kButtonNames)
             if (!buttonOf(window, name)->isEnabled())
@@ -63,8 +66,67 @@ inline void answerNextBox(const QWidget &window, BoxSeen &seen) {
             return;
         }
         seen.text = box->text();
-        QTest::mouseClick(box->buttons().constFirst(), Qt::LeftButton);
+        if (how == Answer::Enter)
+            QTest::keyClick(modal->windowHandle(), Qt::Key_Return);
+        else
+            QTest::mouseClick(box->buttons().constFirst(), Qt::LeftButton);
     });
+}
+
+// The ways a user presses a button.
+enum class Press { Mouse, Space, Enter, KeypadEnter };
+
+inline const char *pressName(Press how) {
+    switch (how) {
+    case Press::Mouse:
+        return "by mouse";
+    case Press::Space:
+        return "by Space";
+    case Press::Enter:
+        return "by Enter";
+    case Press::KeypadEnter:
+        return "by keypad Enter";
+    }
+    return "";
+}
+
+// The key of a press sent to the window, which hands it to whichever control
+// has the focus, as the window system delivers it.
+inline void pressKey(QWidget &top, Press how) {
+    QWindow *window = top.windowHandle();
+    switch (how) {
+    case Press::Mouse:
+        break;
+    case Press::Space:
+        QTest::keyClick(window, Qt::Key_Space);
+        break;
+    case Press::Enter:
+        QTest::keyClick(window, Qt::Key_Return);
+        break;
+    case Press::KeypadEnter:
+        QTest::keyClick(window, Qt::Key_Enter, Qt::KeypadModifier);
+        break;
+    }
+}
+
+// Presses the button: a left click on its middle through the window, or the
+// key to the window (give the button the focus first). For a button that
+// opens a box, set up its answer first.
+inline void press(QPushButton &button, Press how) {
+    QWidget *top = button.window();
+    if (how == Press::Mouse)
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          button.mapTo(top, button.rect().center()));
+    else
+        pressKey(*top, how);
+}
+
+// The texts of every field, by field number.
+inline QMap<int, QString> fieldTexts(const QWidget &window) {
+    QMap<int, QString> texts;
+    for (int number : kFieldNumbers)
+        texts[number] = fieldOf(window, number)->text();
+    return texts;
 }
 
 } // namespace tovanic::test

@@ -1,0 +1,185 @@
+// The focus and the keys through real events on the window: after a command
+// the focus is back on the button pressed, whichever way it was pressed;
+// Enter and keypad Enter press the focused button; Enter in a field does not.
+#include "support/window_support.h"
+#include "window/tovanic.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using tovanic::test::Answer;
+using tovanic::test::BoxSeen;
+using tovanic::test::ModalWatchdog;
+using tovanic::test::Press;
+
+namespace {
+
+const QStringList kProtocolButtons = {"Command1", "Command6", "Command2", "Command3"};
+
+} // namespace
+
+class WindowKeysTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init();
+    void cleanup();
+
+    void focusIsBackOnThePressedButton_data();
+    void focusIsBackOnThePressedButton();
+    void enterPressesTheFocusedButton_data();
+    void enterPressesTheFocusedButton();
+    void enterInAFieldPressesNothing_data();
+    void enterInAFieldPressesNothing();
+
+  private:
+    std::unique_ptr<ModalWatchdog> watchdog_;
+    std::unique_ptr<Tovanic> window_;
+};
+
+void WindowKeysTest::init() {
+    watchdog_ = std::make_unique<ModalWatchdog>();
+    window_ = std::make_unique<Tovanic>();
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+}
+
+void WindowKeysTest::cleanup() {
+    window_.reset();
+    const int fired = watchdog_->fired();
+    watchdog_.reset();
+    QCOMPARE(fired, 0); // a box was left open
+}
+
+void WindowKeysTest::focusIsBackOnThePressedButton_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("how");
+    QTest::addColumn<int>("answer");
+    for (const QString &button : kProtocolButtons)
+        for (Press how : {Press::Mouse, Press::Space, Press::Enter, Press::KeypadEnter})
+            QTest::addRow("%s %s", qPrintable(button), tovanic::test::pressName(how))
+                << button << int(how) << int(Answer::ClickOk);
+    // The box answered from the keyboard: its Enter must not press again.
+    QTest::addRow("Command1 by Enter, box answered by Enter")
+        << "Command1" << int(Press::Enter) << int(Answer::Enter);
+    QTest::addRow("Command2 by Space, box answered by Enter")
+        << "Command2" << int(Press::Space) << int(Answer::Enter);
+}
+
+void WindowKeysTest::focusIsBackOnThePressedButton() {
+    QFETCH(QString, button);
+    QFETCH(int, how);
+    QFETCH(int, answer);
+
+    for (int number : {1, 31, 32})
+        tovanic::test::fieldOf(*window_, number)->setText("50000");
+    QPushButton *pressed = tovanic::test::buttonOf(*window_, button);
+    if (Press(how) != Press::Mouse) {
+        pressed->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), pressed);
+    }
+    QSignalSpy clicks(pressed, &QPushButton::clicked);
+
+    BoxSeen seen;
+    tovanic::test::answerNextBox(*window_, seen, Answer(answer));
+    tovanic::test::press(*pressed, Press(how));
+
+    QCOMPARE(seen.boxes, 1);
+    QCOMPARE(clicks.size(), 1);
+    QCOMPARE(seen.greyed, QStringList{button}); // the protocol holds: greyed while its box shows
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(pressed->isEnabled());
+    // The window's focus, which it has again once active (as the window
+    // manager makes it after the box; the offscreen platform needs asking).
+    QCOMPARE(window_->focusWidget(), pressed);
+    window_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    QCOMPARE(QApplication::focusWidget(), pressed);
+
+    // The next keystroke goes to the button, not into an input.
+    const QMap<int, QString> before = tovanic::test::fieldTexts(*window_);
+    QTest::keyClick(window_->windowHandle(), Qt::Key_5);
+    QCOMPARE(tovanic::test::fieldTexts(*window_), before);
+    QCOMPARE(clicks.size(), 1);
+}
+
+void WindowKeysTest::enterPressesTheFocusedButton_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("how");
+    for (Press how : {Press::Enter, Press::KeypadEnter}) {
+        QTest::addRow("Command3 %s", tovanic::test::pressName(how)) << "Command3" << int(how);
+        QTest::addRow("Command4 %s", tovanic::test::pressName(how)) << "Command4" << int(how);
+    }
+}
+
+void WindowKeysTest::enterPressesTheFocusedButton() {
+    QFETCH(QString, button);
+    QFETCH(int, how);
+
+    tovanic::test::fieldOf(*window_, 2)->setText("5000");
+    QPushButton *focused = tovanic::test::buttonOf(*window_, button);
+    focused->setFocus(Qt::TabFocusReason);
+    QSignalSpy clicks(focused, &QPushButton::clicked);
+    const bool exits = button == "Command4";
+    BoxSeen seen;
+    if (!exits)
+        tovanic::test::answerNextBox(*window_, seen);
+    tovanic::test::press(*focused, Press(how));
+
+    QCOMPARE(clicks.size(), 1);
+    if (exits) {
+        QVERIFY(!window_->isVisible());
+    } else {
+        QCOMPARE(seen.boxes, 1);
+        QCOMPARE(seen.text, QString("     清零完成！"));
+        QCOMPARE(tovanic::test::fieldOf(*window_, 2)->text(), QString("0"));
+    }
+    // Still no default button: one would take every Enter of the window.
+    for (const QString &name : tovanic::test::kButtonNames) {
+        QVERIFY2(!tovanic::test::buttonOf(*window_, name)->isDefault(), qPrintable(name));
+        QVERIFY2(!tovanic::test::buttonOf(*window_, name)->autoDefault(), qPrintable(name));
+    }
+}
+
+void WindowKeysTest::enterInAFieldPressesNothing_data() {
+    QTest::addColumn<int>("field");
+    QTest::addColumn<int>("how");
+    for (Press how : {Press::Enter, Press::KeypadEnter}) {
+        QTest::addRow("Text1 %s", tovanic::test::pressName(how)) << 1 << int(how);
+        QTest::addRow("Text7 %s", tovanic::test::pressName(how)) << 7 << int(how);
+        QTest::addRow("Text32 %s", tovanic::test::pressName(how)) << 32 << int(how);
+    }
+}
+
+void WindowKeysTest::enterInAFieldPressesNothing() {
+    QFETCH(int, field);
+    QFETCH(int, how);
+
+    QLineEdit *edit = tovanic::test::fieldOf(*window_, field);
+    edit->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(edit, "8000");
+    const QMap<int, QString> before = tovanic::test::fieldTexts(*window_);
+    QList<std::shared_ptr<QSignalSpy>> clicks;
+    for (const QString &name : tovanic::test::kButtonNames)
+        clicks << std::make_shared<QSignalSpy>(tovanic::test::buttonOf(*window_, name),
+                                               &QPushButton::clicked);
+
+    // A box would hold the key until the watchdog closed it, and fail the test.
+    const int pressSince = watchdog_->fired();
+    tovanic::test::pressKey(*window_, Press(how));
+    QTest::qWait(100);
+
+    QCOMPARE(watchdog_->fired(), pressSince);
+    QVERIFY(!QApplication::activeModalWidget());
+    for (int i = 0; i < clicks.size(); ++i)
+        QVERIFY2(clicks[i]->isEmpty(), qPrintable(tovanic::test::kButtonNames[i]));
+    QCOMPARE(tovanic::test::fieldTexts(*window_), before);
+    QCOMPARE(QApplication::focusWidget(), edit);
+}
+
+QTEST_MAIN(WindowKeysTest)
+#include "tst_window_keys.moc"
