@@ -2,6 +2,7 @@
 
 #include "core/commands.h"
 #include "drawing/fonts.h"
+#include "window/clipped_text_tip.h"
 #include "window/controls.h"
 #include "window/enter_presses_button.h"
 #include "window/line_edit_fields.h"
@@ -20,13 +21,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 using namespace tovanic;
 
 namespace {
 
 constexpr double kSmallestLabelPoints = 9;
+// Qt's standard limit of a single-line field: no amount needs a tenth of it,
+// and a paste beyond it is cut there instead of swamping the field.
+constexpr int kFieldMaxLength = 32767;
 // How a top-left aligned, word-wrapping label draws its caption.
 constexpr int kCaptionFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
 
@@ -86,7 +89,8 @@ QWidget *makeControl(const ControlDescriptor &control, QWidget *window) {
     switch (control.kind) {
     case ControlKind::Field: {
         auto *field = new QLineEdit(window);
-        field->setMaxLength(std::numeric_limits<int>::max());
+        field->setMaxLength(kFieldMaxLength);
+        tipClippedText(*field);
         return field;
     }
     case ControlKind::Button: {

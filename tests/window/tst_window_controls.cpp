@@ -13,8 +13,6 @@
 #include <QSet>
 #include <QTest>
 
-#include <climits>
-
 namespace {
 
 enum class Font { None, Song12, Song1425, Kai12Bold };
@@ -376,11 +374,10 @@ void WindowControlsTest::fieldsStartEmptyAndEditable() {
     QTest::keyClicks(field, "8000.5");
     QCOMPARE(field->text(), QString("8000.5"));
 
-    // No length limit: far beyond QLineEdit's usual 32767 characters.
-    const QString longText(100000, '7');
-    field->setText(longText);
-    QCOMPARE(field->text().size(), longText.size());
-    QCOMPARE(field->maxLength(), INT_MAX);
+    // Qt's standard limit of a single-line field: a longer text is cut there.
+    QCOMPARE(field->maxLength(), 32767);
+    field->setText(QString(100000, '7'));
+    QCOMPARE(field->text(), QString(32767, '7'));
 }
 
 void WindowControlsTest::window() {
