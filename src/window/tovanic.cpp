@@ -7,6 +7,7 @@
 #include "window/enter_presses_button.h"
 #include "window/line_edit_fields.h"
 #include "window/pictures.h"
+#include "window/usage_picture_view.h"
 
 #include <QFontMetricsF>
 #include <QIcon>
@@ -115,7 +116,7 @@ QWidget *makeControl(const ControlDescriptor &control, QWidget *window) {
     }
     case ControlKind::Picture: {
         auto *picture = new QLabel(window);
-        picture->setPixmap(QPixmap::fromImage(builtUsagePicture()));
+        new UsagePictureView(*picture); // owned by the picture
         return picture;
     }
     case ControlKind::ScrollBar: {
