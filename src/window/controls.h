@@ -1,6 +1,7 @@
 #pragma once
 
 #include "drawing/fonts.h"
+#include "drawing/usage_picture.h"
 
 #include <array>
 #include <cstddef>
@@ -45,7 +46,7 @@ struct ControlDescriptor {
     const char *caption;  // UTF-8; empty for fields, the picture and the scroll bar
     ControlColour colour; // text colour of a label; None: the system's
     ControlFont font;
-    const char *accessible; // a field's spoken name; nullptr: derived from the caption
+    const char *accessible; // the spoken name of a control without a caption; nullptr: the caption
 };
 
 namespace controls_detail {
@@ -66,7 +67,7 @@ inline constexpr std::array<ControlDescriptor, 70> kControls = {{
     {"Text32", K::Field, {11640, 240, 1575, 495}, "", C::None, F::Song12, "请输入已发一次性奖金总和（元）"},
     {"Label32", K::Label, {13680, 360, 975, 255}, "已扣税", C::DarkRed, F::Song1425, nullptr},
     {"Text30", K::Field, {14640, 240, 1575, 495}, "", C::None, F::Song12, "已扣税"},
-    {"VScroll1", K::ScrollBar, {1440, 480, 30, 30}, "", C::None, F::Song12, nullptr},
+    {"VScroll1", K::ScrollBar, {1440, 480, 30, 30}, "", C::None, F::Song12, "滚动条"},
 
     // The buttons.
     {"Command1", K::Button, {9360, 1320, 1455, 495}, "年 税 计 算", C::None, F::Song12, nullptr},
@@ -134,7 +135,7 @@ inline constexpr std::array<ControlDescriptor, 70> kControls = {{
     {"Text28", K::Field, {6720, 8160, 1455, 495}, "", C::None, F::Song12, "总税"},
 
     // The usage picture and the footer.
-    {"Image1", K::Picture, {9600, 3120, 6375, 5040}, "", C::None, F::Song12, nullptr},
+    {"Image1", K::Picture, {9600, 3120, 6375, 5040}, "", C::None, F::Song12, kUsageTitle},
     {"Label30", K::Label, {10560, 8520, 4935, 255}, "版本1.0  保留所有权利", C::DarkRed, F::Kai12Bold, nullptr},
 }};
 // clang-format on

@@ -2,6 +2,7 @@
 
 #include "core/commands.h"
 #include "drawing/fonts.h"
+#include "drawing/usage_picture.h"
 #include "window/clipped_text_tip.h"
 #include "window/controls.h"
 #include "window/enter_presses_button.h"
@@ -19,6 +20,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -85,6 +87,14 @@ void fitCaption(QLabel &label) {
     label.setFont(font);
 }
 
+// The usage picture's instructions, spoken in its place: one numbered line each.
+QString usageDescription() {
+    QStringList lines;
+    for (std::size_t i = 0; i < kUsageParagraphs.size(); ++i)
+        lines << QStringLiteral("%1. %2").arg(i + 1).arg(QString::fromUtf8(kUsageParagraphs[i]));
+    return lines.join(QLatin1Char('\n'));
+}
+
 QWidget *makeControl(const ControlDescriptor &control, QWidget *window) {
     const QString caption = QString::fromUtf8(control.caption);
     switch (control.kind) {
@@ -117,6 +127,7 @@ QWidget *makeControl(const ControlDescriptor &control, QWidget *window) {
     case ControlKind::Picture: {
         auto *picture = new QLabel(window);
         new UsagePictureView(*picture); // owned by the picture
+        picture->setAccessibleDescription(usageDescription());
         return picture;
     }
     case ControlKind::ScrollBar: {

@@ -4,6 +4,7 @@
 #include "support/window_support.h"
 #include "window/tovanic.h"
 
+#include <QAccessible>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -105,6 +106,7 @@ class WindowControlsTest : public QObject {
     void tabVisitsTheControlsInOrder();
     void accessibleNames_data();
     void accessibleNames();
+    void usagePictureIsDescribed();
     void usagePicture();
     void icon_data();
     void icon();
@@ -476,14 +478,41 @@ void WindowControlsTest::accessibleNames_data() {
     QTest::newRow("Command2") << "奖金税计算";
     QTest::newRow("Command3") << "清零";
     QTest::newRow("Command4") << "退出";
+    QTest::newRow("Image1") << "使用说明";
+    QTest::newRow("VScroll1") << "滚动条";
 }
 
 void WindowControlsTest::accessibleNames() {
     QFETCH(QString, expected);
     Tovanic window;
-    const QWidget *widget = window.findChild<QWidget *>(QTest::currentDataTag());
+    QWidget *widget = window.findChild<QWidget *>(QTest::currentDataTag());
     QVERIFY(widget);
     QCOMPARE(widget->accessibleName(), expected);
+    // What a screen reader is told.
+    QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(spoken);
+    QCOMPARE(spoken->text(QAccessible::Name), expected);
+}
+
+// The picture's five instructions, numbered as it shows them, for those who cannot see it.
+void WindowControlsTest::usagePictureIsDescribed() {
+    const QStringList instructions = {
+        "1. 优化全年个税：在待发薪金栏中输入待发薪金数据，点击年税计算键；",
+        "2. "
+        "优化剩余月份个税：在待发薪金栏中输入待发薪金数据，在剩余月份栏中输入剩余月份数（1-12），"
+        "在已发一次性奖金栏中输入已发奖金数据，点击年税计算键；",
+        "3. 一次性奖金个税：在已发一次性奖金总和栏中输入奖金数据，点击奖金税计算键；",
+        "4. 月薪个税：在任意月份或多个任意月份栏中输入月薪，点击月税计算键；",
+        "5. 屏幕数据清零：点击清零键。",
+    };
+    Tovanic window;
+    QLabel *picture = window.findChild<QLabel *>("Image1");
+    QVERIFY(picture);
+    QCOMPARE(picture->accessibleDescription().split('\n'), instructions);
+    QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(picture);
+    QVERIFY(spoken);
+    QCOMPARE(spoken->role(), QAccessible::Graphic);
+    QCOMPARE(spoken->text(QAccessible::Description).split('\n'), instructions);
 }
 
 void WindowControlsTest::usagePicture() {
