@@ -25,14 +25,7 @@ qreal textRoom(const QLineEdit &field) {
     return contents.marginsRemoved(field.textMargins()).width() - 2 * kLineEditTextMargin;
 }
 
-void updateTip(QLineEdit &field, const QString &text) {
-    const QString tip = clipsText(field, text) ? text : QString();
-    if (tip != field.toolTip())
-        field.setToolTip(tip);
-}
-
-} // namespace
-
+// Whether the text, in the field's font, is wider than that room.
 bool clipsText(const QLineEdit &field, const QString &text) {
     if (text.isEmpty())
         return false;
@@ -43,6 +36,14 @@ bool clipsText(const QLineEdit &field, const QString &text) {
         return false;
     return metrics.horizontalAdvance(text) > room;
 }
+
+void updateTip(QLineEdit &field, const QString &text) {
+    const QString tip = clipsText(field, text) ? text : QString();
+    if (tip != field.toolTip())
+        field.setToolTip(tip);
+}
+
+} // namespace
 
 void tipClippedText(QLineEdit &field) {
     QObject::connect(&field, &QLineEdit::textChanged, &field,
