@@ -3,13 +3,16 @@
 // What the window tests share: the fields and buttons by their designer
 // names, and the answer to the message box that a press opens.
 #include "support/modal_support.h"
+#include "window/tovanic.h"
 
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
 #include <QTest>
+
 #include <QWindow>
+#include <memory>
 
 namespace tovanic::test {
 
@@ -128,5 +131,31 @@ inline QMap<int, QString> fieldTexts(const QWidget &window) {
         texts[number] = fieldOf(window, number)->text();
     return texts;
 }
+
+// A window shown for each test function, with a watchdog that closes a box
+// left open: open() in init(), close() in cleanup().
+struct WindowFixture {
+    enum class WaitFor { Exposed, Active };
+
+    std::unique_ptr<ModalWatchdog> watchdog;
+    std::unique_ptr<Tovanic> window;
+
+    // Whether the window came up.
+    bool open(WaitFor waitFor = WaitFor::Exposed) {
+        watchdog = std::make_unique<ModalWatchdog>();
+        window = std::make_unique<Tovanic>();
+        window->show();
+        return waitFor == WaitFor::Active ? QTest::qWaitForWindowActive(window.get())
+                                          : QTest::qWaitForWindowExposed(window.get());
+    }
+
+    // How many boxes the watchdog had to close.
+    int close() {
+        window.reset();
+        const int fired = watchdog->fired();
+        watchdog.reset();
+        return fired;
+    }
+};
 
 } // namespace tovanic::test

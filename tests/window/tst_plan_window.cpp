@@ -58,33 +58,26 @@ class PlanWindowTest : public QObject {
     // Command1 was greyed while the box showed.
     bool press(const QString &pay, const QString &months, const QString &paid);
 
-    std::unique_ptr<ModalWatchdog> watchdog_;
-    std::unique_ptr<Tovanic> window_;
+    tovanic::test::WindowFixture fixture_;
     int boxes_ = 0;
     QString message_;
 };
 
 void PlanWindowTest::init() {
-    watchdog_ = std::make_unique<ModalWatchdog>();
-    window_ = std::make_unique<Tovanic>();
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    QVERIFY(fixture_.open());
 }
 
 void PlanWindowTest::cleanup() {
-    window_.reset();
-    const int fired = watchdog_->fired();
-    watchdog_.reset();
-    QCOMPARE(fired, 0); // a box was left open
+    QCOMPARE(fixture_.close(), 0); // a box was left open
 }
 
 bool PlanWindowTest::press(const QString &pay, const QString &months, const QString &paid) {
-    type(*window_, 1, pay);
-    type(*window_, 31, months);
-    type(*window_, 32, paid);
-    QPushButton *button = window_->findChild<QPushButton *>("Command1");
+    type(*fixture_.window, 1, pay);
+    type(*fixture_.window, 31, months);
+    type(*fixture_.window, 32, paid);
+    QPushButton *button = fixture_.window->findChild<QPushButton *>("Command1");
     tovanic::test::BoxSeen seen;
-    tovanic::test::answerNextBox(*window_, seen);
+    tovanic::test::answerNextBox(*fixture_.window, seen);
     QTest::mouseClick(button, Qt::LeftButton);
     boxes_ += seen.boxes;
     message_ = seen.text;
@@ -96,26 +89,26 @@ void PlanWindowTest::planByClicks() {
     QVERIFY(press("300000", "", "80000"));
     QCOMPARE(boxes_, 1);
     QCOMPARE(message_, QString("      完成！"));
-    QVERIFY(window_->findChild<QPushButton *>("Command1")->isEnabled());
+    QVERIFY(fixture_.window->findChild<QPushButton *>("Command1")->isEnabled());
     QVERIFY(!QApplication::activeModalWidget());
     const QMap<int, QString> first =
         sheet(12, "22666.6666666667", "3786.66666666667", "28000", "5600", "", "15445");
     for (auto it = first.begin(); it != first.end(); ++it)
-        QCOMPARE(field(*window_, it.key())->text(), it.value());
-    QVERIFY(qAbs(field(*window_, 28)->text().toDouble() - 51040) < 1e-6);
-    QCOMPARE(field(*window_, 1)->text(), QString("300000"));
-    QCOMPARE(field(*window_, 31)->text(), QString("12"));
-    QCOMPARE(field(*window_, 32)->text(), QString("80000"));
+        QCOMPARE(field(*fixture_.window, it.key())->text(), it.value());
+    QVERIFY(qAbs(field(*fixture_.window, 28)->text().toDouble() - 51040) < 1e-6);
+    QCOMPARE(field(*fixture_.window, 1)->text(), QString("300000"));
+    QCOMPARE(field(*fixture_.window, 31)->text(), QString("12"));
+    QCOMPARE(field(*fixture_.window, 32)->text(), QString("80000"));
 
     // Nothing paid, one month, 30500: range 6. Nothing of the first plan stays.
     QVERIFY(press("30500", "1", ""));
     QCOMPARE(boxes_, 2);
-    QVERIFY(window_->findChild<QPushButton *>("Command1")->isEnabled());
+    QVERIFY(fixture_.window->findChild<QPushButton *>("Command1")->isEnabled());
     const QMap<int, QString> second = sheet(1, "12500", "1245", "18000", "540", "1785", "0");
     for (auto it = second.begin(); it != second.end(); ++it)
-        QCOMPARE(field(*window_, it.key())->text(), it.value());
-    QCOMPARE(field(*window_, 31)->text(), QString("1"));
-    QCOMPARE(field(*window_, 32)->text(), QString("0"));
+        QCOMPARE(field(*fixture_.window, it.key())->text(), it.value());
+    QCOMPARE(field(*fixture_.window, 31)->text(), QString("1"));
+    QCOMPARE(field(*fixture_.window, 32)->text(), QString("0"));
 }
 
 QTEST_MAIN(PlanWindowTest)

@@ -37,22 +37,15 @@ class WindowKeysTest : public QObject {
     void enterInAFieldPressesNothing();
 
   private:
-    std::unique_ptr<ModalWatchdog> watchdog_;
-    std::unique_ptr<Tovanic> window_;
+    tovanic::test::WindowFixture fixture_;
 };
 
 void WindowKeysTest::init() {
-    watchdog_ = std::make_unique<ModalWatchdog>();
-    window_ = std::make_unique<Tovanic>();
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    QVERIFY(fixture_.open(tovanic::test::WindowFixture::WaitFor::Active));
 }
 
 void WindowKeysTest::cleanup() {
-    window_.reset();
-    const int fired = watchdog_->fired();
-    watchdog_.reset();
-    QCOMPARE(fired, 0); // a box was left open
+    QCOMPARE(fixture_.close(), 0); // a box was left open
 }
 
 void WindowKeysTest::focusIsBackOnThePressedButton_data() {
@@ -76,8 +69,8 @@ void WindowKeysTest::focusIsBackOnThePressedButton() {
     QFETCH(int, answer);
 
     for (int number : {1, 31, 32})
-        tovanic::test::fieldOf(*window_, number)->setText("50000");
-    QPushButton *pressed = tovanic::test::buttonOf(*window_, button);
+        tovanic::test::fieldOf(*fixture_.window, number)->setText("50000");
+    QPushButton *pressed = tovanic::test::buttonOf(*fixture_.window, button);
     if (Press(how) != Press::Mouse) {
         pressed->setFocus(Qt::TabFocusReason);
         QCOMPARE(QApplication::focusWidget(), pressed);
@@ -85,7 +78,7 @@ void WindowKeysTest::focusIsBackOnThePressedButton() {
     QSignalSpy clicks(pressed, &QPushButton::clicked);
 
     BoxSeen seen;
-    tovanic::test::answerNextBox(*window_, seen, Answer(answer));
+    tovanic::test::answerNextBox(*fixture_.window, seen, Answer(answer));
     tovanic::test::press(*pressed, Press(how));
 
     QCOMPARE(seen.boxes, 1);
@@ -95,15 +88,15 @@ void WindowKeysTest::focusIsBackOnThePressedButton() {
     QVERIFY(pressed->isEnabled());
     // The window's focus, which it has again once active (as the window
     // manager makes it after the box; the offscreen platform needs asking).
-    QCOMPARE(window_->focusWidget(), pressed);
-    window_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    QCOMPARE(fixture_.window->focusWidget(), pressed);
+    fixture_.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(fixture_.window.get()));
     QCOMPARE(QApplication::focusWidget(), pressed);
 
     // The next keystroke goes to the button, not into an input.
-    const QMap<int, QString> before = tovanic::test::fieldTexts(*window_);
-    QTest::keyClick(window_->windowHandle(), Qt::Key_5);
-    QCOMPARE(tovanic::test::fieldTexts(*window_), before);
+    const QMap<int, QString> before = tovanic::test::fieldTexts(*fixture_.window);
+    QTest::keyClick(fixture_.window->windowHandle(), Qt::Key_5);
+    QCOMPARE(tovanic::test::fieldTexts(*fixture_.window), before);
     QCOMPARE(clicks.size(), 1);
 }
 
@@ -120,28 +113,28 @@ void WindowKeysTest::enterPressesTheFocusedButton() {
     QFETCH(QString, button);
     QFETCH(int, how);
 
-    tovanic::test::fieldOf(*window_, 2)->setText("5000");
-    QPushButton *focused = tovanic::test::buttonOf(*window_, button);
+    tovanic::test::fieldOf(*fixture_.window, 2)->setText("5000");
+    QPushButton *focused = tovanic::test::buttonOf(*fixture_.window, button);
     focused->setFocus(Qt::TabFocusReason);
     QSignalSpy clicks(focused, &QPushButton::clicked);
     const bool exits = button == "Command4";
     BoxSeen seen;
     if (!exits)
-        tovanic::test::answerNextBox(*window_, seen);
+        tovanic::test::answerNextBox(*fixture_.window, seen);
     tovanic::test::press(*focused, Press(how));
 
     QCOMPARE(clicks.size(), 1);
     if (exits) {
-        QVERIFY(!window_->isVisible());
+        QVERIFY(!fixture_.window->isVisible());
     } else {
         QCOMPARE(seen.boxes, 1);
         QCOMPARE(seen.text, QString("     清零完成！"));
-        QCOMPARE(tovanic::test::fieldOf(*window_, 2)->text(), QString("0"));
+        QCOMPARE(tovanic::test::fieldOf(*fixture_.window, 2)->text(), QString("0"));
     }
     // Still no default button: one would take every Enter of the window.
     for (const QString &name : tovanic::test::kButtonNames) {
-        QVERIFY2(!tovanic::test::buttonOf(*window_, name)->isDefault(), qPrintable(name));
-        QVERIFY2(!tovanic::test::buttonOf(*window_, name)->autoDefault(), qPrintable(name));
+        QVERIFY2(!tovanic::test::buttonOf(*fixture_.window, name)->isDefault(), qPrintable(name));
+        QVERIFY2(!tovanic::test::buttonOf(*fixture_.window, name)->autoDefault(), qPrintable(name));
     }
 }
 
@@ -159,25 +152,25 @@ void WindowKeysTest::enterInAFieldPressesNothing() {
     QFETCH(int, field);
     QFETCH(int, how);
 
-    QLineEdit *edit = tovanic::test::fieldOf(*window_, field);
+    QLineEdit *edit = tovanic::test::fieldOf(*fixture_.window, field);
     edit->setFocus(Qt::TabFocusReason);
     QTest::keyClicks(edit, "8000");
-    const QMap<int, QString> before = tovanic::test::fieldTexts(*window_);
+    const QMap<int, QString> before = tovanic::test::fieldTexts(*fixture_.window);
     QList<std::shared_ptr<QSignalSpy>> clicks;
     for (const QString &name : tovanic::test::kButtonNames)
-        clicks << std::make_shared<QSignalSpy>(tovanic::test::buttonOf(*window_, name),
+        clicks << std::make_shared<QSignalSpy>(tovanic::test::buttonOf(*fixture_.window, name),
                                                &QPushButton::clicked);
 
     // A box would hold the key until the watchdog closed it, and fail the test.
-    const int pressSince = watchdog_->fired();
-    tovanic::test::pressKey(*window_, Press(how));
+    const int pressSince = fixture_.watchdog->fired();
+    tovanic::test::pressKey(*fixture_.window, Press(how));
     QTest::qWait(100);
 
-    QCOMPARE(watchdog_->fired(), pressSince);
+    QCOMPARE(fixture_.watchdog->fired(), pressSince);
     QVERIFY(!QApplication::activeModalWidget());
     for (int i = 0; i < clicks.size(); ++i)
         QVERIFY2(clicks[i]->isEmpty(), qPrintable(tovanic::test::kButtonNames[i]));
-    QCOMPARE(tovanic::test::fieldTexts(*window_), before);
+    QCOMPARE(tovanic::test::fieldTexts(*fixture_.window), before);
     QCOMPARE(QApplication::focusWidget(), edit);
 }
 

@@ -94,22 +94,15 @@ class WindowLongTextsTest : public QObject {
     void tipAgreesWithTheFieldNearItsWidth();
 
   private:
-    std::unique_ptr<ModalWatchdog> watchdog_;
-    std::unique_ptr<Tovanic> window_;
+    tovanic::test::WindowFixture fixture_;
 };
 
 void WindowLongTextsTest::init() {
-    watchdog_ = std::make_unique<ModalWatchdog>();
-    window_ = std::make_unique<Tovanic>();
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    QVERIFY(fixture_.open(tovanic::test::WindowFixture::WaitFor::Active));
 }
 
 void WindowLongTextsTest::cleanup() {
-    window_.reset();
-    const int fired = watchdog_->fired();
-    watchdog_.reset();
-    QCOMPARE(fired, 0); // a box was left open
+    QCOMPARE(fixture_.close(), 0); // a box was left open
 }
 
 void WindowLongTextsTest::everyFieldHasTheStandardLimit_data() {
@@ -120,7 +113,7 @@ void WindowLongTextsTest::everyFieldHasTheStandardLimit_data() {
 
 void WindowLongTextsTest::everyFieldHasTheStandardLimit() {
     QFETCH(int, number);
-    QLineEdit *field = tovanic::test::fieldOf(*window_, number);
+    QLineEdit *field = tovanic::test::fieldOf(*fixture_.window, number);
     QCOMPARE(field->maxLength(), kLimit);
     field->setText(QString(kLimit + 1, '7'));
     QCOMPARE(field->text(), QString(kLimit, '7'));
@@ -155,7 +148,7 @@ void WindowLongTextsTest::longPasteIsCut() {
     QFETCH(QString, pasted);
     QFETCH(QString, expected);
 
-    QLineEdit *field = tovanic::test::fieldOf(*window_, 2);
+    QLineEdit *field = tovanic::test::fieldOf(*fixture_.window, 2);
     field->setFocus(Qt::TabFocusReason);
     field->setText(before);
     field->end(false);
@@ -166,7 +159,7 @@ void WindowLongTextsTest::longPasteIsCut() {
 
     QElapsedTimer took;
     took.start();
-    QTest::keyClick(window_->windowHandle(), Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(fixture_.window->windowHandle(), Qt::Key_V, Qt::ControlModifier);
     QApplication::processEvents(); // let the field lay out and paint what it took
     QVERIFY2(took.elapsed() < 5000, qPrintable(QString::number(took.elapsed())));
 
@@ -180,47 +173,47 @@ void WindowLongTextsTest::longPasteIsCut() {
 // The reading rule is the one of any text: a pasted amount with a long tail
 // still reads as the amount it starts with.
 void WindowLongTextsTest::cutPasteIsReadAsBefore() {
-    QLineEdit *january = tovanic::test::fieldOf(*window_, 2);
+    QLineEdit *january = tovanic::test::fieldOf(*fixture_.window, 2);
     january->setFocus(Qt::TabFocusReason);
     QApplication::clipboard()->setText(QString::fromUtf8("8000元") + QString(40000, 'x'));
-    QTest::keyClick(window_->windowHandle(), Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(fixture_.window->windowHandle(), Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(january->text().size(), kLimit);
     QApplication::clipboard()->clear();
 
     tovanic::test::BoxSeen seen;
-    tovanic::test::answerNextBox(*window_, seen);
-    tovanic::test::press(*tovanic::test::buttonOf(*window_, "Command6"),
+    tovanic::test::answerNextBox(*fixture_.window, seen);
+    tovanic::test::press(*tovanic::test::buttonOf(*fixture_.window, "Command6"),
                          tovanic::test::Press::Mouse);
     QCOMPARE(seen.boxes, 1);
     // 8000 − 3500 = 4500 taxable: 1500 at 3% and 3000 at 10%.
-    QCOMPARE(tovanic::test::fieldOf(*window_, 14)->text(), QString("345"));
+    QCOMPARE(tovanic::test::fieldOf(*fixture_.window, 14)->text(), QString("345"));
 }
 
 void WindowLongTextsTest::planTipsTheClippedFields() {
-    type(*tovanic::test::fieldOf(*window_, 1), "100000");
-    type(*tovanic::test::fieldOf(*window_, 31), "12");
-    type(*tovanic::test::fieldOf(*window_, 32), "0");
+    type(*tovanic::test::fieldOf(*fixture_.window, 1), "100000");
+    type(*tovanic::test::fieldOf(*fixture_.window, 31), "12");
+    type(*tovanic::test::fieldOf(*fixture_.window, 32), "0");
     tovanic::test::BoxSeen seen;
-    tovanic::test::answerNextBox(*window_, seen);
-    tovanic::test::press(*tovanic::test::buttonOf(*window_, "Command1"),
+    tovanic::test::answerNextBox(*fixture_.window, seen);
+    tovanic::test::press(*tovanic::test::buttonOf(*fixture_.window, "Command1"),
                          tovanic::test::Press::Mouse);
     QCOMPARE(seen.boxes, 1);
     QApplication::processEvents();
 
     // 100000 over 12 months is no whole wage: its sixteen characters are far
     // wider than a field of 97 pixels in a 16-pixel font.
-    QLineEdit *january = tovanic::test::fieldOf(*window_, 2);
+    QLineEdit *january = tovanic::test::fieldOf(*fixture_.window, 2);
     QVERIFY2(january->text().size() >= 15, qPrintable(january->text()));
     QVERIFY(!showsWholeText(*january));
     QCOMPARE(january->toolTip(), january->text());
     // The inputs fit and carry no tooltip.
     for (int number : {1, 31, 32})
-        QVERIFY2(tovanic::test::fieldOf(*window_, number)->toolTip().isEmpty(),
+        QVERIFY2(tovanic::test::fieldOf(*fixture_.window, number)->toolTip().isEmpty(),
                  qPrintable(tovanic::test::fieldName(number)));
     // Every field: its text as tooltip where the field cuts it.
     int tipped = 0;
     for (int number : tovanic::test::kFieldNumbers) {
-        QLineEdit *field = tovanic::test::fieldOf(*window_, number);
+        QLineEdit *field = tovanic::test::fieldOf(*fixture_.window, number);
         const QString problem = tipProblem(*field);
         QVERIFY2(problem.isEmpty(), qPrintable(tovanic::test::fieldName(number) + ": " + problem));
         tipped += !field->toolTip().isEmpty();
@@ -228,12 +221,12 @@ void WindowLongTextsTest::planTipsTheClippedFields() {
     QVERIFY(tipped >= 12); // every month's wage at least
 
     // Cleared, nothing is cut and no tooltip is left.
-    tovanic::test::answerNextBox(*window_, seen);
-    tovanic::test::press(*tovanic::test::buttonOf(*window_, "Command3"),
+    tovanic::test::answerNextBox(*fixture_.window, seen);
+    tovanic::test::press(*tovanic::test::buttonOf(*fixture_.window, "Command3"),
                          tovanic::test::Press::Mouse);
     QCOMPARE(seen.boxes, 2);
     for (int number : tovanic::test::kFieldNumbers)
-        QVERIFY2(tovanic::test::fieldOf(*window_, number)->toolTip().isEmpty(),
+        QVERIFY2(tovanic::test::fieldOf(*fixture_.window, number)->toolTip().isEmpty(),
                  qPrintable(tovanic::test::fieldName(number)));
 }
 
@@ -255,10 +248,10 @@ void WindowLongTextsTest::typingKeepsTheTipCurrent() {
     QFETCH(int, erased);
     QFETCH(QString, tip);
 
-    QLineEdit *field = tovanic::test::fieldOf(*window_, 5);
+    QLineEdit *field = tovanic::test::fieldOf(*fixture_.window, 5);
     type(*field, typed);
     for (int i = 0; i < erased; ++i)
-        QTest::keyClick(window_->windowHandle(), Qt::Key_Backspace);
+        QTest::keyClick(fixture_.window->windowHandle(), Qt::Key_Backspace);
     field->home(false);
     QCOMPARE(field->toolTip(), tip);
     const QString problem = tipProblem(*field);
@@ -279,8 +272,8 @@ void WindowLongTextsTest::commandsKeepTheTipCurrent() {
     QFETCH(QStringList, written);
     QFETCH(QString, tip);
     for (const QString &text : written)
-        window_->fields().setText(27, text.toStdString());
-    QLineEdit *field = tovanic::test::fieldOf(*window_, 27);
+        fixture_.window->fields().setText(27, text.toStdString());
+    QLineEdit *field = tovanic::test::fieldOf(*fixture_.window, 27);
     QCOMPARE(field->toolTip(), tip);
     const QString problem = tipProblem(*field);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
@@ -302,8 +295,8 @@ void WindowLongTextsTest::tipAgreesWithTheFieldNearItsWidth_data() {
 void WindowLongTextsTest::tipAgreesWithTheFieldNearItsWidth() {
     QFETCH(QString, text);
     for (int number : {2, 30, 31}) { // two widths of field
-        QLineEdit *field = tovanic::test::fieldOf(*window_, number);
-        window_->fields().setText(number, text.toStdString());
+        QLineEdit *field = tovanic::test::fieldOf(*fixture_.window, number);
+        fixture_.window->fields().setText(number, text.toStdString());
         const QString problem = tipProblem(*field);
         QVERIFY2(problem.isEmpty(), qPrintable(tovanic::test::fieldName(number) + ": " + problem));
     }

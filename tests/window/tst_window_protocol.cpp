@@ -100,22 +100,15 @@ class WindowProtocolTest : public QObject {
     void exitEndsTheProgram();
 
   private:
-    std::unique_ptr<ModalWatchdog> watchdog_;
-    std::unique_ptr<Tovanic> window_;
+    tovanic::test::WindowFixture fixture_;
 };
 
 void WindowProtocolTest::init() {
-    watchdog_ = std::make_unique<ModalWatchdog>();
-    window_ = std::make_unique<Tovanic>();
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    QVERIFY(fixture_.open());
 }
 
 void WindowProtocolTest::cleanup() {
-    window_.reset();
-    const int fired = watchdog_->fired();
-    watchdog_.reset();
-    QCOMPARE(fired, 0); // a box was left open
+    QCOMPARE(fixture_.close(), 0); // a box was left open
 }
 
 void WindowProtocolTest::commandRunsUnderTheProtocol_data() {
@@ -136,7 +129,7 @@ void WindowProtocolTest::commandRunsUnderTheProtocol() {
     QFETCH(QString, message);
 
     Seen seen;
-    clickAndAnswer(*window_, button, seen);
+    clickAndAnswer(*fixture_.window, button, seen);
 
     QCOMPARE(seen.boxes, 1);
     QCOMPARE(seen.title, QString("Marlowin2.0"));
@@ -150,8 +143,8 @@ void WindowProtocolTest::commandRunsUnderTheProtocol() {
 
     QVERIFY(!QApplication::activeModalWidget());
     for (const QString &name : kButtonNames)
-        QVERIFY2(window_->findChild<QPushButton *>(name)->isEnabled(), qPrintable(name));
-    QVERIFY(window_->isVisible());
+        QVERIFY2(fixture_.window->findChild<QPushButton *>(name)->isEnabled(), qPrintable(name));
+    QVERIFY(fixture_.window->isVisible());
 }
 
 void WindowProtocolTest::messageBoxIsDismissed_data() {
@@ -165,12 +158,12 @@ void WindowProtocolTest::messageBoxIsDismissed_data() {
 void WindowProtocolTest::messageBoxIsDismissed() {
     QFETCH(int, how);
     Seen seen;
-    clickAndAnswer(*window_, "Command3", seen, Dismiss(how));
+    clickAndAnswer(*fixture_.window, "Command3", seen, Dismiss(how));
     QCOMPARE(seen.boxes, 1);
     QVERIFY(!seen.enabled.value("Command3"));
     QVERIFY(!QApplication::activeModalWidget());
-    QVERIFY(window_->findChild<QPushButton *>("Command3")->isEnabled());
-    QVERIFY(window_->isVisible());
+    QVERIFY(fixture_.window->findChild<QPushButton *>("Command3")->isEnabled());
+    QVERIFY(fixture_.window->isVisible());
 }
 
 void WindowProtocolTest::clearWritesZeroIntoEveryField_data() {
@@ -195,29 +188,29 @@ void WindowProtocolTest::clearWritesZeroIntoEveryField() {
     QFETCH(bool, planFirst);
     QFETCH(int, presses);
 
-    fill(*window_, before);
+    fill(*fixture_.window, before);
     if (planFirst) {
         Seen plan;
-        clickAndAnswer(*window_, "Command1", plan);
+        clickAndAnswer(*fixture_.window, "Command1", plan);
         QCOMPARE(plan.boxes, 1);
     }
     QStringList captions;
-    for (const QLabel *label : window_->findChildren<QLabel *>())
+    for (const QLabel *label : fixture_.window->findChildren<QLabel *>())
         captions << label->text();
 
     for (int press = 1; press <= presses; ++press) {
         Seen seen;
-        clickAndAnswer(*window_, "Command3", seen);
+        clickAndAnswer(*fixture_.window, "Command3", seen);
         QCOMPARE(seen.boxes, 1);
         QCOMPARE(seen.text, QString("     清零完成！"));
         QVERIFY(!seen.enabled.value("Command3"));
         for (const QString &name : kFieldNames)
-            QCOMPARE(window_->findChild<QLineEdit *>(name)->text(), QString("0"));
-        QVERIFY(window_->findChild<QPushButton *>("Command3")->isEnabled());
+            QCOMPARE(fixture_.window->findChild<QLineEdit *>(name)->text(), QString("0"));
+        QVERIFY(fixture_.window->findChild<QPushButton *>("Command3")->isEnabled());
     }
 
     QStringList after;
-    for (const QLabel *label : window_->findChildren<QLabel *>())
+    for (const QLabel *label : fixture_.window->findChildren<QLabel *>())
         after << label->text();
     QCOMPARE(after, captions);
 }
@@ -234,8 +227,8 @@ void WindowProtocolTest::exitEndsTheProgram() {
     QFETCH(bool, byButton);
     QFETCH(QStringList, before);
 
-    fill(*window_, before);
-    Tovanic *window = window_.get();
+    fill(*fixture_.window, before);
+    Tovanic *window = fixture_.window.get();
     QTimer::singleShot(0, window, [window, byButton] {
         if (byButton)
             QTest::mouseClick(window->findChild<QPushButton *>("Command4"), Qt::LeftButton);
