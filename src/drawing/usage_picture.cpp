@@ -4,6 +4,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QStringList>
 #include <QTextLayout>
 
 #include <array>
@@ -78,6 +79,13 @@ struct Paragraphs {
 };
 
 } // namespace
+
+QString usageInstructions() {
+    QStringList lines;
+    for (std::size_t i = 0; i < kUsageParagraphs.size(); ++i)
+        lines << number(i) + ' ' + QString::fromUtf8(kUsageParagraphs[i]);
+    return lines.join(QLatin1Char('\n'));
+}
 
 QImage usagePicture(qreal ratio) {
     // Drawn in the screen's own pixels, every length times the ratio, so that

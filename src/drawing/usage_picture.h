@@ -20,4 +20,8 @@ inline constexpr int kUsagePictureHeight = 336;
 // carrying the ratio.
 QImage usagePicture(qreal ratio = 1);
 
+// The picture's five instructions as text, one numbered line each, as it shows
+// them: what a screen reader is told in its place.
+QString usageInstructions();
+
 } // namespace tovanic

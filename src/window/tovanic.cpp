@@ -87,14 +87,6 @@ void fitCaption(QLabel &label) {
     label.setFont(font);
 }
 
-// The usage picture's instructions, spoken in its place: one numbered line each.
-QString usageDescription() {
-    QStringList lines;
-    for (std::size_t i = 0; i < kUsageParagraphs.size(); ++i)
-        lines << QStringLiteral("%1. %2").arg(i + 1).arg(QString::fromUtf8(kUsageParagraphs[i]));
-    return lines.join(QLatin1Char('\n'));
-}
-
 QWidget *makeControl(const ControlDescriptor &control, QWidget *window) {
     const QString caption = QString::fromUtf8(control.caption);
     switch (control.kind) {
@@ -127,7 +119,7 @@ QWidget *makeControl(const ControlDescriptor &control, QWidget *window) {
     case ControlKind::Picture: {
         auto *picture = new QLabel(window);
         new UsagePictureView(*picture); // owned by the picture
-        picture->setAccessibleDescription(usageDescription());
+        picture->setAccessibleDescription(usageInstructions());
         return picture;
     }
     case ControlKind::ScrollBar: {
