@@ -45,24 +45,6 @@ void appendField(std::string &line, std::string_view text) {
     line += '"';
 }
 
-void appendCents(std::string &line, Cents amount) {
-    // Digits from the last one backwards: at least "0.00".
-    char digits[32];
-    char *begin = digits + sizeof digits;
-    auto magnitude = static_cast<std::uint64_t>(amount);
-    if (amount < 0)
-        magnitude = 0 - magnitude;
-    for (int digit = 0; digit < 3 || magnitude > 0; ++digit) {
-        if (digit == 2)
-            *--begin = '.';
-        *--begin = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    }
-    if (amount < 0)
-        *--begin = '-';
-    line.append(begin, digits + sizeof digits);
-}
-
 void appendCount(std::string &line, int number) {
     char digits[16];
     line.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);

@@ -3,17 +3,37 @@
 #include "payroll/cents.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace tovanic::payroll {
 
 // Appends one CSV field, quoted only where it holds a comma, a quote or a
 // line break.
 void appendField(std::string &line, std::string_view text);
-// Appends an amount of cents with two decimals: -1234 as -12.34.
-void appendCents(std::string &line, Cents amount);
+// Appends an amount of cents with two decimals: -1234 as -12.34. For a row's
+// Cents, or the 128-bit sums of a whole payroll.
+template <class Integer> void appendCents(std::string &line, Integer amount) {
+    using Magnitude = std::conditional_t<(sizeof(Integer) > 8), unsigned __int128, std::uint64_t>;
+    // Digits from the last one backwards: at least "0.00".
+    char digits[48];
+    char *begin = digits + sizeof digits;
+    auto magnitude = static_cast<Magnitude>(amount);
+    if (amount < 0)
+        magnitude = 0 - magnitude;
+    for (int digit = 0; digit < 3 || magnitude > 0; ++digit) {
+        if (digit == 2)
+            *--begin = '.';
+        *--begin = static_cast<char>('0' + static_cast<int>(magnitude % 10));
+        magnitude /= 10;
+    }
+    if (amount < 0)
+        *--begin = '-';
+    line.append(begin, digits + sizeof digits);
+}
 void appendCount(std::string &line, int number);
 
 // The output could not be written (errno in error).

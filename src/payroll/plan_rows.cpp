@@ -337,23 +337,18 @@ RowInput Rows::readRow() const {
                                         std::to_string(header_.size()));
     RowInput row;
     row.line = reader_.line();
-    const bool hasPaid = paid_ != kNoColumn && !trimBlanks(reader_.field(paid_)).empty();
-    if (options_.exact) {
-        if (Problem problem = readExactAmount(reader_.field(pay_), row.pay))
-            failCell(pay_, problem);
-    } else if (Problem problem = readCents(reader_.field(pay_), row.payCents)) {
-        failCell(pay_, problem);
-    }
+    // An amount in the mode's own form: cents, or the double nearest to it.
+    const auto readAmountCell = [this](std::size_t column, Cents &cents, double &amount) {
+        const std::string_view cell = reader_.field(column);
+        if (Problem problem =
+                options_.exact ? readExactAmount(cell, amount) : readCents(cell, cents))
+            failCell(column, problem);
+    };
+    readAmountCell(pay_, row.payCents, row.pay);
     if (Problem problem = readMonths(reader_.field(months_), row.months))
         failCell(months_, problem);
-    if (hasPaid) {
-        if (options_.exact) {
-            if (Problem problem = readExactAmount(reader_.field(paid_), row.paid))
-                failCell(paid_, problem);
-        } else if (Problem problem = readCents(reader_.field(paid_), row.paidCents)) {
-            failCell(paid_, problem);
-        }
-    }
+    if (paid_ != kNoColumn && !trimBlanks(reader_.field(paid_)).empty())
+        readAmountCell(paid_, row.paidCents, row.paid);
     return row;
 }
 
@@ -465,20 +460,9 @@ void Rows::write(Batch &batch) {
 }
 
 std::string centsText(__int128 cents) {
-    // Written from the last digit backwards: at least "0.00".
-    char text[48];
-    char *begin = text + sizeof text;
-    auto magnitude =
-        cents < 0 ? -static_cast<unsigned __int128>(cents) : static_cast<unsigned __int128>(cents);
-    for (int digit = 0; digit < 3 || magnitude > 0; ++digit) {
-        if (digit == 2)
-            *--begin = '.';
-        *--begin = static_cast<char>('0' + static_cast<int>(magnitude % 10));
-        magnitude /= 10;
-    }
-    if (cents < 0)
-        *--begin = '-';
-    return std::string(begin, text + sizeof text);
+    std::string text;
+    appendCents(text, cents);
+    return text;
 }
 
 PlanSummary Rows::run() {
