@@ -115,6 +115,14 @@ class HostileInputTest : public QObject {
     void writtenAmountRule();
     void everyButtonSurvives_data();
     void everyButtonSurvives();
+    // Texts of 100000 characters apart, in a function (and a watchdog) of
+    // their own: laying them out in 31 fields is most of the test's time.
+    void everyButtonSurvivesLongTexts_data();
+    void everyButtonSurvivesLongTexts();
+
+  private:
+    static void addPlanInputsColumns();
+    static void pressEveryButton(const QString &text, const QStringList &planInputs);
 };
 
 // The check the window test relies on, on texts whose answer is known.
@@ -154,9 +162,32 @@ void HostileInputTest::writtenAmountRule() {
     QCOMPARE(isWrittenAmount(text), written);
 }
 
-void HostileInputTest::everyButtonSurvives_data() {
+void HostileInputTest::addPlanInputsColumns() {
     QTest::addColumn<QString>("text");           // in every field
     QTest::addColumn<QStringList>("planInputs"); // then, if given, in Text1, Text31 and Text32
+}
+
+void HostileInputTest::everyButtonSurvivesLongTexts_data() {
+    addPlanInputsColumns();
+    const auto add = [](const char *name, const QString &text) {
+        QTest::newRow(name) << text << QStringList();
+    };
+    add("100000 digits", QString(100000, '9'));
+    add("100000 letters", QString(100000, 'x'));
+    add("100000-digit fraction", "0." + QString(99998, '3'));
+    add("100000 Chinese characters", QString(100000, QChar(0x7A0E)));
+    QTest::newRow("infinite pay and bonus")
+        << QString(100000, '9') << QStringList{"1e999", "12", "1e999"};
+}
+
+void HostileInputTest::everyButtonSurvivesLongTexts() {
+    QFETCH(QString, text);
+    QFETCH(QStringList, planInputs);
+    pressEveryButton(text, planInputs);
+}
+
+void HostileInputTest::everyButtonSurvives_data() {
+    addPlanInputsColumns();
     const auto add = [](const char *name, const QString &text) {
         QTest::newRow(name) << text << QStringList();
     };
@@ -166,10 +197,6 @@ void HostileInputTest::everyButtonSurvives_data() {
 
     add("empty", "");
     add("blanks, tabs and line feeds", " \t\n \t\n");
-    add("100000 digits", QString(100000, '9'));
-    add("100000 letters", QString(100000, 'x'));
-    add("100000-digit fraction", "0." + QString(99998, '3'));
-    add("100000 Chinese characters", QString(100000, QChar(0x7A0E)));
     add("Chinese amount", QString::fromUtf8("八千元整"));
     add("amount in yuan", QString::fromUtf8("8000元"));
     add("Arabic with Arabic-Indic digits", QString::fromUtf8("٣٥٠٠ ريال"));
@@ -218,7 +245,6 @@ void HostileInputTest::everyButtonSurvives_data() {
     // The plan's inputs at the ends of the double range, the other fields hostile.
     plan("largest pay and bonus over 3 months", "1e308", {"1.7976931348623157e308", "3", "1e308"});
     plan("infinite pay over 1 month", "-1e999", {"1e999", "1", "0"});
-    plan("infinite pay and bonus", QString(100000, '9'), {"1e999", "12", "1e999"});
     plan("minus infinite bonus", "1e999", {"100000", "12", "-1e999"});
     plan("months by &H, bonus beyond 32 bits", "&H", {"100000", "&HC", "&H100000000"});
     plan("tiny pay, months 12.0000000000000001", "1e-999",
@@ -228,6 +254,10 @@ void HostileInputTest::everyButtonSurvives_data() {
 void HostileInputTest::everyButtonSurvives() {
     QFETCH(QString, text);
     QFETCH(QStringList, planInputs);
+    pressEveryButton(text, planInputs);
+}
+
+void HostileInputTest::pressEveryButton(const QString &text, const QStringList &planInputs) {
     ModalWatchdog watchdog;
     Tovanic window;
     window.show();

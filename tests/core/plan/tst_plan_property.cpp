@@ -1,6 +1,7 @@
 #include "core/plan/annual_plan.h"
 #include "core/plan/plan_ranges.h"
 #include "support/memory_fields.h"
+#include "support/work_share.h"
 
 #include <QtTest>
 
@@ -261,6 +262,16 @@ void TestPlanProperty::everyInputGetsTheLowestTax() {
         const Fen S = inputs.pay(m, P);
         const Finding input{fenText(S), std::to_string(m), fenText(P), {}};
 
+        // Which range shows, to see that the inputs reach every one: counted
+        // over every input, so that the inputs are the same in every build.
+        int shown = 0;
+        forEachHoldingRange(PlanCase{amountOf(input.pay), double(m),
+                                     placeBonuses(std::max(0.0, amountOf(input.paid)))},
+                            [&](int number, const PlanValues &) { shown = number; });
+        ++shownRanges[shown];
+        if (!tovanic::test::isShared(i))
+            continue;
+
         // One sheet for all presses, as on the window; the sentinels show
         // whether this press wrote a plan.
         fields.texts[field::kPay] = input.pay;
@@ -269,13 +280,6 @@ void TestPlanProperty::everyInputGetsTheLowestTax() {
         fields.texts[field::kPlanBonus] = "no plan";
         fields.texts[field::kTotalTax] = "no plan";
         annualPlanCommand(fields);
-
-        // Which range shows, to see that the inputs reach every one.
-        int shown = 0;
-        forEachHoldingRange(PlanCase{amountOf(input.pay), double(m),
-                                     placeBonuses(std::max(0.0, amountOf(input.paid)))},
-                            [&](int number, const PlanValues &) { shown = number; });
-        ++shownRanges[shown];
 
         if (fields.text(field::kPlanBonus) == "no plan" ||
             fields.text(field::kTotalTax) == "no plan") {

@@ -5,6 +5,7 @@
 #include "core/plan/annual_plan.h"
 #include "core/tax/bonus_tax.h"
 #include "support/memory_fields.h"
+#include "support/work_share.h"
 
 #include <QtTest>
 
@@ -115,7 +116,8 @@ class TestPlanSheetOnce : public QObject {
     void oneWriteIsTheLastOfTheChain();
 };
 
-// Eight runs of 15000 presses, each from a seed of its own.
+// Eight runs of 15000 presses (a share of them under the sanitizers), each
+// from a seed of its own.
 void TestPlanSheetOnce::oneWriteIsTheLastOfTheChain_data() {
     QTest::addColumn<unsigned>("seed");
     for (unsigned seed = 1; seed <= 8; ++seed)
@@ -125,7 +127,8 @@ void TestPlanSheetOnce::oneWriteIsTheLastOfTheChain_data() {
 void TestPlanSheetOnce::oneWriteIsTheLastOfTheChain() {
     QFETCH(unsigned, seed);
     std::mt19937_64 random(seed);
-    for (int press = 0; press < 15000; ++press) {
+    const int presses = tovanic::test::sharedCount(15000);
+    for (int press = 0; press < presses; ++press) {
         MemoryFields once;
         // Every field starts with a text that no amount writes, so that what
         // a press leaves alone shows.
