@@ -1,28 +1,66 @@
 #!/usr/bin/env bash
 # Builds Tovanic and runs every test, then again in a tree built with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the code that runs
+# threads (the core and tovanic-plan, without the window) in a tree built with
+# ThreadSanitizer, and checks the Debian package. Prints how long each phase
+# took and the slowest tests of each tree.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/setup.sh
 
-ensure_packages "${TOVANIC_PACKAGES[@]}" libbenchmark-dev
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTOVANIC_BUILD_TESTS=ON -DTOVANIC_BUILD_BENCHMARKS=ON >/dev/null
-cmake --build build
-(cd build && ctest --output-on-failure -j "$jobs")
+phases=()
+# phase NAME COMMAND...: runs the command and notes how long it took.
+phase() {
+    local name=$1
+    shift
+    local start=${EPOCHREALTIME/./} # microseconds
+    echo "== $name"
+    "$@"
+    local tenths=$(((${EPOCHREALTIME/./} - start) / 100000))
+    phases+=("$(printf '%-34s %5d.%d s' "$name" $((tenths / 10)) $((tenths % 10)))")
+}
 
-sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOVANIC_BUILD_BENCHMARKS=OFF \
-    -DCMAKE_CXX_FLAGS="$sanitize" -DCMAKE_EXE_LINKER_FLAGS="$sanitize" >/dev/null
-cmake --build build-sanitize
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
-export UBSAN_OPTIONS=print_stacktrace=1
-export LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp"
-(cd build-sanitize && ctest --output-on-failure -j "$jobs")
+# configure_and_build DIR CMAKE-OPTION...
+configure_and_build() {
+    local dir=$1
+    shift
+    cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+    cmake --build "$dir"
+}
+
+# run_tests DIR [LAUNCHER...]: every test of the tree, run by ctest (under
+# the launcher, if one is given), then its slowest five.
+run_tests() {
+    local dir=$1
+    shift
+    (cd "$dir" && "$@" ctest --output-on-failure -j "$jobs" --output-junit ctest.xml)
+    python3 scripts/slowest_tests.py "$dir" "$dir/ctest.xml"
+}
+
+phase "install what is missing" ensure_packages "${TOVANIC_PACKAGES[@]}" libbenchmark-dev python3
+
+phase "configure and build" configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTOVANIC_BUILD_TESTS=ON -DTOVANIC_BUILD_BENCHMARKS=ON
+phase "tests" run_tests build
+
+phase "ASan/UBSan: configure and build" configure_and_build build-sanitize \
+    -DCMAKE_BUILD_TYPE=Debug -DTOVANIC_SANITIZE=address -DTOVANIC_BUILD_BENCHMARKS=OFF
+phase "ASan/UBSan: tests" run_tests build-sanitize
+
+# ThreadSanitizer maps its shadow memory at fixed addresses, which a
+# randomised address space can collide with on some kernels: the tests run
+# with randomisation off.
+phase "TSan: configure and build" configure_and_build build-tsan \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVANIC_SANITIZE=thread -DTOVANIC_WINDOW=OFF \
+    -DTOVANIC_BUILD_TESTS=ON -DTOVANIC_BUILD_BENCHMARKS=OFF
+phase "TSan: tests" run_tests build-tsan setarch "$(uname -m)" -R
 
 # The Debian package made from build/: its files, its dependencies, and the
 # program in it starting.
-bash scripts/package.sh
+phase "package check" bash scripts/package.sh
+
+echo "== how long each phase took"
+printf '  %s\n' "${phases[@]}"

@@ -1,0 +1,147 @@
+// The rows of a payroll planned on several worker threads at once, handed
+// over in batches, come out in the order read; a bad row in the middle stops
+// the output right before it. Built under ThreadSanitizer too.
+#include "payroll/csv_reader.h"
+#include "payroll/csv_writer.h"
+#include "payroll/plan_rows.h"
+
+#include <QByteArray>
+#include <QTemporaryFile>
+#include <QtTest>
+
+#include <unistd.h>
+
+using namespace tovanic::payroll;
+
+class TestPayrollPipeline : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void rowsComeOutInOrder_data();
+    void rowsComeOutInOrder();
+};
+
+namespace {
+
+const QByteArray kHeader = "姓名,待发薪金,剩余月份数,已发一次性奖金总和\n";
+const QByteArray kPlanHeader =
+    "月薪,多一分月数,月税,一次性奖金,奖金税,总税,已扣税,全按月薪总税,节税";
+
+// Rows whose plans were worked by hand: 100000 over 12 months with nothing
+// paid (the bonus 18000 at 540, wages 6833.33 and 4 cents more at 228.33),
+// 5000 in one month (wage bracket 1, 45) and nothing to pay.
+struct KnownRow {
+    QByteArray amounts; // 待发薪金,剩余月份数,已发一次性奖金总和
+    QByteArray plan;
+    long long totalCents, savingCents;
+};
+const KnownRow kKnownRows[] = {
+    {"100000,12,0", "6833.33,4,228.33,18000.00,540.00,3279.96,0.00,4940.04,1660.08", 327996,
+     166008},
+    {"5000,1,", "5000.00,0,45.00,0.00,0.00,45.00,0.00,45.00,0.00", 4500, 0},
+    {"0,12,0", "0.00,0,0.00,0.00,0.00,0.00,0.00,0.00,0.00", 0, 0},
+};
+
+// A payroll of `rows` rows of these plans in a changing order, names of
+// changing width, some quoted with a comma inside, so that batches differ in
+// size and in work.
+struct Payroll {
+    QByteArray input, expected;
+    long long totalCents = 0, savingCents = 0;
+};
+
+Payroll payroll(int rows) {
+    Payroll made;
+    made.input = kHeader;
+    made.expected = kHeader.chopped(1) + ',' + kPlanHeader + '\n';
+    for (int i = 0; i < rows; ++i) {
+        const KnownRow &row = kKnownRows[(i * 7 + i / 5) % 3];
+        const QByteArray name = "员工" + QByteArray(i % 23, 'x') + QByteArray::number(i);
+        const bool quoted = i % 11 == 0;
+        made.input += (quoted ? '"' + name + ", 部门\"" : name) + ',' + row.amounts + '\n';
+        made.expected +=
+            (quoted ? '"' + name + ", 部门\"" : name) + ',' + row.amounts + ',' + row.plan + '\n';
+        made.totalCents += row.totalCents;
+        made.savingCents += row.savingCents;
+    }
+    return made;
+}
+
+QByteArray centsText(long long cents) {
+    return QByteArray::number(cents / 100) + '.' +
+           QByteArray::number(cents % 100).rightJustified(2, '0');
+}
+
+// A file holding `bytes`, read from its start.
+bool writeTemporary(QTemporaryFile &file, const QByteArray &bytes) {
+    return file.open() && file.write(bytes) == bytes.size() && file.flush() &&
+           ::lseek(file.handle(), 0, SEEK_SET) == 0;
+}
+
+QByteArray readBack(QTemporaryFile &file) {
+    file.seek(0);
+    return file.readAll();
+}
+
+} // namespace
+
+void TestPayrollPipeline::rowsComeOutInOrder_data() {
+    QTest::addColumn<int>("workers");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("badRow"); // 0: none
+    // Batches hold 2048 rows and twice as many batches as workers are on
+    // their way: 40000 rows go round the ring of 4 workers more than twice.
+    QTest::newRow("4 workers, 40000 rows") << 4 << 40000 << 0;
+    QTest::newRow("4 workers, a bad row 20001 of 40000") << 4 << 40000 << 20001;
+    QTest::newRow("3 workers, a bad row 2049, first of a batch") << 3 << 10000 << 2049;
+    QTest::newRow("1 worker, a bad row 30000 of 40000") << 1 << 40000 << 30000;
+}
+
+void TestPayrollPipeline::rowsComeOutInOrder() {
+    QFETCH(int, workers);
+    QFETCH(int, rows);
+    QFETCH(int, badRow);
+
+    Payroll planned = payroll(rows);
+    if (badRow > 0) {
+        // The bad row replaces row badRow, on line badRow + 1; what comes out
+        // is the header and the rows before it.
+        const Payroll before = payroll(badRow - 1);
+        const QByteArray rest = payroll(rows).input.mid(payroll(badRow).input.size());
+        planned.input = before.input + "坏行,12x,12,0\n" + rest;
+        planned.expected = before.expected;
+    }
+
+    QTemporaryFile input, output;
+    QVERIFY(writeTemporary(input, planned.input));
+    QVERIFY(output.open());
+    CsvReader reader(input.handle());
+    OutputBuffer buffer(output.handle());
+    PlanOptions options;
+    options.workers = workers;
+
+    if (badRow == 0) {
+        const PlanSummary summary = planRows(reader, "payroll.csv", buffer, options);
+        buffer.flush();
+        QCOMPARE(summary.rows, rows);
+        QCOMPARE(QByteArray::fromStdString(summary.totalTax), centsText(planned.totalCents));
+        QCOMPARE(QByteArray::fromStdString(summary.saving), centsText(planned.savingCents));
+    } else {
+        QByteArray message;
+        try {
+            planRows(reader, "payroll.csv", buffer, options);
+        } catch (const DataError &error) {
+            message = QByteArray::fromStdString(error.message);
+        }
+        buffer.flush();
+        QCOMPARE(message, "payroll.csv:" + QByteArray::number(badRow + 1) +
+                              ": 待发薪金: \"12x\" is not an amount (plain digits and at most two "
+                              "decimals)");
+    }
+    const QByteArray written = readBack(output);
+    QCOMPARE(written.size(), planned.expected.size());
+    QVERIFY(written == planned.expected);
+}
+
+QTEST_APPLESS_MAIN(TestPayrollPipeline)
+#include "tst_payroll_pipeline.moc"
