@@ -139,6 +139,7 @@ std::optional<CentsPlan> planInCents(Cents pay, int months, Cents paidBonuses) {
     row.wage = chosen.wage;
     row.centMoreMonths = chosen.centMoreMonths;
     row.wageTax = chosen.wageTax;
+    row.centMoreWageTax = chosen.centMoreMonths > 0 ? wageTaxCents(chosen.wage + 1) : chosen.wageTax;
     row.bonus = chosen.bonus;
     row.bonusTax = chosen.bonusTax;
     row.total = chosen.total;

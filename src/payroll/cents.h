@@ -30,6 +30,7 @@ Cents nearestCent(double amount);
 struct CentsPlan {
     Cents wage = 0;         // 月薪
     int centMoreMonths = 0; // 多一分月数: the first months left paid one cent more
+    Cents centMoreWageTax = 0; // 多一分月税, the tax of wage + 1 cent (wageTax when no month gets it)
     Cents wageTax = 0;      // 月税, the tax of wage
     Cents bonus = 0;        // 一次性奖金
     Cents bonusTax = 0;     // 奖金税, what the bonus adds to the tax of the bonuses paid

@@ -411,7 +411,7 @@ void Rows::plan(Batch &batch) const {
             appendCents(out, plan->wage);
             out += ',';
             appendCount(out, plan->centMoreMonths);
-            for (const Cents amount : {plan->wageTax, plan->bonus, plan->bonusTax, plan->total,
+            for (const Cents amount : {plan->centMoreWageTax, plan->wageTax, plan->bonus, plan->bonusTax, plan->total,
                                        plan->paidBonusTax, plan->allWageTotal, plan->saving}) {
                 out += ',';
                 appendCents(out, amount);
@@ -435,7 +435,7 @@ void Rows::plan(Batch &batch) const {
         // December is always a month left.
         for (const std::string &text :
              {amountToText(sheet.wages[11]), std::string("0"), amountToText(sheet.monthTaxes[11]),
-              amountToText(sheet.bonus), amountToText(sheet.bonusTax), amountToText(sheet.total),
+              amountToText(sheet.monthTaxes[11]), amountToText(sheet.bonus), amountToText(sheet.bonusTax), amountToText(sheet.total),
               amountToText(plan.paidBonusTax), amountToText(allWage), amountToText(saving)}) {
             out += ',';
             out += text;

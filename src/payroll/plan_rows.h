@@ -28,7 +28,8 @@ struct PlanSummary {
 
 // The names of the columns the plan appends, in order.
 inline constexpr std::string_view kPlanColumns[] = {
-    "月薪", "多一分月数", "月税", "一次性奖金", "奖金税", "总税", "已扣税", "全按月薪总税", "节税"};
+    "月薪",   "多一分月数", "多一分月税", "月税", "一次性奖金",
+    "奖金税", "总税",       "已扣税",     "全按月薪总税", "节税"};
 
 // Reads the header and every row and writes each with its plan appended, in
 // the order read. Rows are read and written on the calling thread, in batches

@@ -112,7 +112,7 @@ void TestPayrollCents::rowsWorkedByHand_data() {
     QTest::addColumn<QByteArray>("pay");
     QTest::addColumn<QByteArray>("months");
     QTest::addColumn<QByteArray>("paid");
-    // 月薪,多一分月数,月税,一次性奖金,奖金税,总税,已扣税,全按月薪总税,节税
+    // 月薪,多一分月数,多一分月税,月税,一次性奖金,奖金税,总税,已扣税,全按月薪总税,节税
     QTest::addColumn<QByteArray>("plan");
 
     // The plan: 6833.333... a month and a bonus of 18000. 82000 over 12 is
@@ -121,73 +121,73 @@ void TestPayrollCents::rowsWorkedByHand_data() {
     // All wages: 8333.33 and 4 cents, 411.666/411.668 each.
     QTest::newRow("100000 over 12 months")
         << QByteArray("100000") << QByteArray("12") << QByteArray("0")
-        << QByteArray("6833.33,4,228.33,18000.00,540.00,3279.96,0.00,4940.04,1660.08");
+        << QByteArray("6833.33,4,228.33,228.33,18000.00,540.00,3279.96,0.00,4940.04,1660.08");
     // The plan: 5000 and a bonus of 0.17000000000007276. 0.17 is taxed 0.0051,
     // 0.01; one cent less is taxed 0.0048, 0.00, and the wage 5000.01 still
     // 45.001, 45.00. All wages: 45.017.
     QTest::newRow("bonus not whole cents, one cent less is cheaper")
         << QByteArray("5000.17") << QByteArray("1") << QByteArray("")
-        << QByteArray("5000.01,0,45.00,0.16,0.00,45.00,0.00,45.02,0.02");
+        << QByteArray("5000.01,0,45.00,45.00,0.16,0.00,45.00,0.00,45.02,0.02");
     // The plan: 5000 and a bonus of 0.04999999999927240; to the nearest cent 0.05.
     // All wages: 5000.00 and 5 cents, 45.00 each.
     QTest::newRow("bonus just under a whole cent")
         << QByteArray("60000.05") << QByteArray("12") << QByteArray("0")
-        << QByteArray("5000.00,0,45.00,0.05,0.00,540.00,0.00,540.00,0.00");
+        << QByteArray("5000.00,0,45.00,45.00,0.05,0.00,540.00,0.00,540.00,0.00");
     // The plan: 5000 and a bonus of 10000.0100000000020; its tax 300.0003.
     // All wages: 5833.33 and 5 cents, 128.333/128.334 each.
     QTest::newRow("bonus just over a whole cent")
         << QByteArray("70000.01") << QByteArray("12") << QByteArray("0")
-        << QByteArray("5000.00,0,45.00,10000.01,300.00,840.00,0.00,1539.96,699.96");
+        << QByteArray("5000.00,0,45.00,45.00,10000.01,300.00,840.00,0.00,1539.96,699.96");
     // All wages: 3500.83 and 2 cents; 3500.83 is taxed 0.0249, 0.02, and
     // 3500.84 0.0252, 0.03.
     QTest::newRow("all wages, remainder cents taxed more")
         << QByteArray("14003.34") << QByteArray("4") << QByteArray("0")
-        << QByteArray("3500.83,2,0.02,0.00,0.00,0.10,0.00,0.10,0.00");
+        << QByteArray("3500.83,2,0.03,0.02,0.00,0.00,0.10,0.00,0.10,0.00");
     // 108000 paid is the top of bonus bracket 3 (21045 withheld); the plan is
     // all wages, 8333.33 and 9 cents at 411.67. A bonus of 0.09 would be taxed
     // 25995.0225 - 21045.
     QTest::newRow("paid at the top of a bonus bracket, all wages")
         << QByteArray("100000.05") << QByteArray("12") << QByteArray("108000")
-        << QByteArray("8333.33,9,411.67,0.00,0.00,4940.04,21045.00,4940.04,0.00");
+        << QByteArray("8333.33,9,411.67,411.67,0.00,0.00,4940.04,21045.00,4940.04,0.00");
     // Bracket 2: wages at 8000 (345), the bonus 4000 fills its room at 10%:
     // 3295 on 34000 less 2895 on 30000.
     QTest::newRow("paid in bonus bracket 2")
         << QByteArray("100000") << QByteArray("12") << QByteArray("30000")
-        << QByteArray("8000.00,0,345.00,4000.00,400.00,4540.00,2895.00,4940.04,400.04");
+        << QByteArray("8000.00,0,345.00,345.00,4000.00,400.00,4540.00,2895.00,4940.04,400.04");
     // Bracket 3: the bonus 48000 takes 60000 to 108000 at 20% (21045 - 11445),
     // the wages 152000 / 12, 12666.66 and 8 cents at 1286.665/1286.6675.
     // All wages: 16666.66 and 8 cents at 2286.665/2286.6675.
     QTest::newRow("paid in bonus bracket 3")
         << QByteArray("200000") << QByteArray("12") << QByteArray("60000")
-        << QByteArray("12666.66,8,1286.67,48000.00,9600.00,25040.04,11445.00,27440.04,2400.00");
+        << QByteArray("12666.66,8,1286.67,1286.67,48000.00,9600.00,25040.04,11445.00,27440.04,2400.00");
     // Bracket 4: wages at 38500 (7745), the bonus 38000 at 25%: 58495 on
     // 238000 less 48995 on 200000. All wages: 41666.66 and 8 cents at
     // 8694.998/8695.001.
     QTest::newRow("paid in bonus bracket 4")
         << QByteArray("500000") << QByteArray("12") << QByteArray("200000")
-        << QByteArray("38500.00,0,7745.00,38000.00,9500.00,102440.00,48995.00,104340.00,1900.00");
+        << QByteArray("38500.00,0,7745.00,7745.00,38000.00,9500.00,102440.00,48995.00,104340.00,1900.00");
     // Bracket 5: wages at 58500 (13745), the bonus 49000 at 30%: 161945 on
     // 549000 less 147245 on 500000. All wages: 66666.66 and 4 cents at
     // 16603.331/16603.3345.
     QTest::newRow("paid in bonus bracket 5")
         << QByteArray("400000") << QByteArray("6") << QByteArray("500000")
-        << QByteArray("58500.00,0,13745.00,49000.00,14700.00,97170.00,147245.00,99619.98,2449.98");
+        << QByteArray("58500.00,0,13745.00,13745.00,49000.00,14700.00,97170.00,147245.00,99619.98,2449.98");
     // Bracket 6: wages at 58500, the bonus 98000 at 35%: 273795 on 798000 less
     // 239495 on 700000. All wages cost the same in exact amounts (35% either
     // way), but 12 roundings of 16603.333... down make them 4 cents cheaper.
     QTest::newRow("paid in bonus bracket 6, saving below 0")
         << QByteArray("800000") << QByteArray("12") << QByteArray("700000")
-        << QByteArray("58500.00,0,13745.00,98000.00,34300.00,199240.00,239495.00,199239.96,-0.04");
+        << QByteArray("58500.00,0,13745.00,13745.00,98000.00,34300.00,199240.00,239495.00,199239.96,-0.04");
     // Beyond 960000 a bonus costs 45%: all wages, 10000.00 and 10 cents at
     // 745/745.002. 436495 withheld on 1000000.
     QTest::newRow("paid beyond 960000")
         << QByteArray("120000.10") << QByteArray("12") << QByteArray("1000000")
-        << QByteArray("10000.00,10,745.00,0.00,0.00,8940.00,436495.00,8940.00,0.00");
+        << QByteArray("10000.00,10,745.00,745.00,0.00,0.00,8940.00,436495.00,8940.00,0.00");
     QTest::newRow("no pay, 5000 paid") << QByteArray("0") << QByteArray("12") << QByteArray("5000")
-                                       << QByteArray("0.00,0,0.00,0.00,0.00,0.00,150.00,0.00,0.00");
+                                       << QByteArray("0.00,0,0.00,0.00,0.00,0.00,0.00,150.00,0.00,0.00");
     QTest::newRow("no pay, nothing paid")
         << QByteArray("0.00") << QByteArray("1") << QByteArray("0")
-        << QByteArray("0.00,0,0.00,0.00,0.00,0.00,0.00,0.00,0.00");
+        << QByteArray("0.00,0,0.00,0.00,0.00,0.00,0.00,0.00,0.00,0.00");
 }
 
 void TestPayrollCents::rowsWorkedByHand() {
@@ -201,7 +201,7 @@ void TestPayrollCents::rowsWorkedByHand() {
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.status, 0);
     QCOMPARE(run.out,
-             "待发薪金,剩余月份数,已发一次性奖金总和,月薪,多一分月数,月税,一次性奖金,奖金税,"
+             "待发薪金,剩余月份数,已发一次性奖金总和,月薪,多一分月数,多一分月税,月税,一次性奖金,奖金税,"
              "总税,已扣税,全按月薪总税,节税\n" +
                  row + ',' + plan + '\n');
 }

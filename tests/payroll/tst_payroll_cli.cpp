@@ -29,13 +29,13 @@ namespace {
 
 const QByteArray kHeader = "姓名,待发薪金,剩余月份数,已发一次性奖金总和\n";
 const QByteArray kPlanHeader =
-    "月薪,多一分月数,月税,一次性奖金,奖金税,总税,已扣税,全按月薪总税,节税";
+    "月薪,多一分月数,多一分月税,月税,一次性奖金,奖金税,总税,已扣税,全按月薪总税,节税";
 // Plans worked by hand: 100000 over 12 months with nothing paid (the bonus
 // 18000 at 540, wages 6833.33 and 4 cents at 228.33), and 5000 in one month
 // (a wage in wage bracket 1, 45).
-const QByteArray kPlan100000 = "6833.33,4,228.33,18000.00,540.00,3279.96,0.00,4940.04,1660.08";
-const QByteArray kPlan5000 = "5000.00,0,45.00,0.00,0.00,45.00,0.00,45.00,0.00";
-const QByteArray kPlanNothing = "0.00,0,0.00,0.00,0.00,0.00,0.00,0.00,0.00";
+const QByteArray kPlan100000 = "6833.33,4,228.33,228.33,18000.00,540.00,3279.96,0.00,4940.04,1660.08";
+const QByteArray kPlan5000 = "5000.00,0,45.00,45.00,0.00,0.00,45.00,0.00,45.00,0.00";
+const QByteArray kPlanNothing = "0.00,0,0.00,0.00,0.00,0.00,0.00,0.00,0.00,0.00";
 const QByteArray kUntouched = "an earlier plan\n";
 
 void writeFile(const QString &path, const QByteArray &bytes) {
@@ -337,7 +337,7 @@ void TestPayrollCli::headersInEitherLanguageAndAnyOrder() {
     // Wages at 8000 (345), the bonus 4000 at 10% on top of the 30000 paid
     // (3295 - 2895).
     QCOMPARE(run.out, header + ',' + kPlanHeader + '\n' + row +
-                          ",8000.00,0,345.00,4000.00,400.00,4540.00,2895.00,4940.04,400.04\n");
+                          ",8000.00,0,345.00,345.00,4000.00,400.00,4540.00,2895.00,4940.04,400.04\n");
 }
 
 void TestPayrollCli::outputFileAndSummary() {

@@ -39,8 +39,9 @@ QList<QByteArray> windowColumns(const std::string &payText, int months,
     const double allWage = months * yuexinshui(S / months).value();
     QList<QByteArray> columns;
     for (const std::string &text :
-         {amountToText(sheet.wages[11]), std::string("0"), amountToText(sheet.monthTaxes[11]),
-          amountToText(sheet.bonus), amountToText(sheet.bonusTax), amountToText(sheet.total),
+         {amountToText(sheet.wages[11]), std::string("0"),
+          amountToText(sheet.monthTaxes[11]), // 多一分月税: no month gets a cent more
+          amountToText(sheet.monthTaxes[11]), amountToText(sheet.bonus), amountToText(sheet.bonusTax), amountToText(sheet.total),
           amountToText(plan.paidBonusTax), amountToText(allWage),
           amountToText(allWage - sheet.total)})
         columns << QByteArray::fromStdString(text);
@@ -105,7 +106,7 @@ void TestPayrollExact::everyColumnIsTheWindowsPlan() {
     QCOMPARE(lines.back(), QByteArray());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const QList<QByteArray> fields = lines[qsizetype(i) + 1].split(',');
-        QCOMPARE(fields.size(), qsizetype(4 + 9));
+        QCOMPARE(fields.size(), qsizetype(4 + 10));
         const QByteArray where =
             "row " + QByteArray::number(qsizetype(i)) + ": " + lines[qsizetype(i) + 1];
         QVERIFY2(fields.mid(4) == windowColumns(rows[i].pay, rows[i].months, rows[i].paid), where);
