@@ -2,7 +2,8 @@
 # Builds Tovanic and runs every test, then again in a tree built with
 # AddressSanitizer and UndefinedBehaviorSanitizer, then the code that runs
 # threads (the core and tovanic-plan, without the window) in a tree built with
-# ThreadSanitizer, and checks the Debian package. Prints how long each phase
+# ThreadSanitizer; builds and installs tovanic-plan without Qt, and checks the
+# Debian package. Prints how long each phase
 # took and the slowest tests of each tree.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -57,6 +58,17 @@ phase "TSan: configure and build" configure_and_build build-tsan \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVANIC_SANITIZE=thread -DTOVANIC_WINDOW=OFF \
     -DTOVANIC_BUILD_TESTS=ON -DTOVANIC_BUILD_BENCHMARKS=OFF
 phase "TSan: tests" run_tests build-tsan setarch "$(uname -m)" -R
+
+# On a server without Qt: the core and tovanic-plan alone configure, build and
+# install, and the installed program answers.
+install_without_qt() {
+    configure_and_build build-noqt -DCMAKE_BUILD_TYPE=Release -DTOVANIC_WINDOW=OFF \
+        -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON -DTOVANIC_BUILD_TESTS=OFF -DTOVANIC_BUILD_BENCHMARKS=OFF
+    rm -rf build-noqt/root
+    DESTDIR="$PWD/build-noqt/root" cmake --install build-noqt >/dev/null
+    build-noqt/root/usr/local/bin/tovanic-plan --version
+}
+phase "without Qt: build and install" install_without_qt
 
 # The Debian package made from build/: its files, its dependencies, and the
 # program in it starting.
