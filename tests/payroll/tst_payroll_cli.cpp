@@ -33,7 +33,8 @@ const QByteArray kPlanHeader =
 // Plans worked by hand: 100000 over 12 months with nothing paid (the bonus
 // 18000 at 540, wages 6833.33 and 4 cents at 228.33), and 5000 in one month
 // (a wage in wage bracket 1, 45).
-const QByteArray kPlan100000 = "6833.33,4,228.33,228.33,18000.00,540.00,3279.96,0.00,4940.04,1660.08";
+const QByteArray kPlan100000 =
+    "6833.33,4,228.33,228.33,18000.00,540.00,3279.96,0.00,4940.04,1660.08";
 const QByteArray kPlan5000 = "5000.00,0,45.00,45.00,0.00,0.00,45.00,0.00,45.00,0.00";
 const QByteArray kPlanNothing = "0.00,0,0.00,0.00,0.00,0.00,0.00,0.00,0.00,0.00";
 const QByteArray kUntouched = "an earlier plan\n";
@@ -334,10 +335,11 @@ void TestPayrollCli::headersInEitherLanguageAndAnyOrder() {
     const PlanRun run = runPlan({"--quiet"}, header + '\n' + row + '\n');
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.status, 0);
-    // Wages at 8000 (345), the bonus 4000 at 10% on top of the 30000 paid
-    // (3295 - 2895).
-    QCOMPARE(run.out, header + ',' + kPlanHeader + '\n' + row +
-                          ",8000.00,0,345.00,345.00,4000.00,400.00,4540.00,2895.00,4940.04,400.04\n");
+    // Wages of 7999.94 (344.994, 344.99), the bonus 4000.72 at 10% on top of
+    // the 30000 paid (3295.072 - 2895, 400.07).
+    QCOMPARE(run.out,
+             header + ',' + kPlanHeader + '\n' + row +
+                 ",7999.94,0,344.99,344.99,4000.72,400.07,4539.95,2895.00,4940.04,400.09\n");
 }
 
 void TestPayrollCli::outputFileAndSummary() {
