@@ -1,4 +1,4 @@
-#include "core/plan/annual_plan.h"
+#include "core/form/annual_plan.h"
 #include "core/plan/plan_ranges.h"
 #include "support/memory_fields.h"
 

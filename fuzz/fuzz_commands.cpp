@@ -9,10 +9,10 @@
 // input leaves out start empty, as at start.
 
 #include "amount_form.h"
-#include "support/memory_fields.h"
 #include "core/amount_text.h"
-#include "core/commands.h"
-#include "core/fields.h"
+#include "core/form/commands.h"
+#include "core/form/fields.h"
+#include "support/memory_fields.h"
 
 #include <array>
 #include <cstdint>

@@ -30,6 +30,12 @@ fail() {
     failed=1
 }
 
+# The version of the project, from project() in CMakeLists.txt as the build
+# tree took it: the package, its changelog, the metainfo's newest release, the
+# manual pages and both programs' --version all give this one.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+[ -n "$version" ] || fail "no project version in $build/CMakeCache.txt"
+
 # The files: the program, its desktop entry, metainfo and manual page, its
 # icon in every size, and the documents of every Debian package.
 id=org.tovanic.tovanic
@@ -70,6 +76,28 @@ done
 unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
 dpkg-deb -x "$deb" "$unpacked"
+
+# One version everywhere: the package's is the project's with a revision, and
+# its changelog's newest entry and the metainfo's newest release (releases
+# come newest first) are those of this package.
+package_version=$(dpkg-deb -f "$deb" Version)
+[[ ${package_version%-*} == "$version" && ${package_version##*-} =~ ^[0-9]+$ ]] ||
+    fail "the package's version $package_version is not version $version with a revision"
+changelog_version=$(dpkg-parsechangelog -l packaging/changelog -S Version)
+[ "$changelog_version" = "$package_version" ] ||
+    fail "packaging/changelog's newest entry is $changelog_version, the package $package_version"
+release=$(sed -n 's/^ *<release version="\([^"]*\)".*/\1/p' \
+    "$unpacked/usr/share/metainfo/$id.metainfo.xml" | head -n 1)
+[ "$release" = "$version" ] ||
+    fail "the metainfo's newest release is '$release', the project version $version"
+for page in tovanic tovanic-plan; do
+    title=$(gzip -dc "$unpacked/usr/share/man/man1/$page.1.gz" | head -n 1)
+    [[ $title == ".TH "*" \"Tovanic $version\" "* ]] ||
+        fail "the manual page $page.1 is not of version $version: $title"
+done
+plan_version=$(timeout 10 "$unpacked/usr/bin/tovanic-plan" --version 2>&1) || true
+[ "$plan_version" = "tovanic-plan $version" ] ||
+    fail "tovanic-plan --version printed: $plan_version"
 entry="$unpacked/usr/share/applications/$id.desktop"
 desktop-file-validate "$entry" || fail "the desktop entry is not valid"
 for line in Exec=tovanic Icon=tovanic Terminal=false 'Categories=Office;Finance;'; do
@@ -114,9 +142,10 @@ if ldd "$unpacked/usr/bin/tovanic" | grep -q 'not found'; then
     fail "libraries of the program are missing: $(ldd "$unpacked/usr/bin/tovanic" | grep 'not found')"
 fi
 # Its options answer without any display.
-version=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb \
+window_version=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb \
     timeout 10 "$unpacked/usr/bin/tovanic" --version 2>&1) || true
-[ "$version" = "tovanic 1.0" ] || fail "tovanic --version without a display printed: $version"
+[ "$window_version" = "tovanic $version" ] ||
+    fail "tovanic --version without a display printed: $window_version"
 status=0
 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" \
     timeout 3 "$unpacked/usr/bin/tovanic" 2>"$unpacked/stderr" || status=$?

@@ -1,6 +1,6 @@
 #include "window/tovanic.h"
 
-#include "core/commands.h"
+#include "core/form/commands.h"
 #include "drawing/fonts.h"
 #include "drawing/usage_picture.h"
 #include "window/clipped_text_tip.h"

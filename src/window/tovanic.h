@@ -15,7 +15,7 @@ struct Command;
 } // namespace tovanic
 
 // The main window, built from the control table in window/controls.h; its
-// buttons run the commands of core/commands.h on its fields.
+// buttons run the commands of core/form/commands.h on its fields.
 class Tovanic : public QWidget {
     Q_OBJECT
 

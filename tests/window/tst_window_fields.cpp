@@ -1,6 +1,6 @@
 // The commands' view of the window's fields: texts pass between the QLineEdits
 // and UTF-8 unchanged, field by number.
-#include "core/fields.h"
+#include "core/form/fields.h"
 #include "window/tovanic.h"
 
 #include <QLineEdit>

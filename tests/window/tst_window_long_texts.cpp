@@ -1,7 +1,7 @@
 // Long texts in the fields: every field holds at most Qt's standard 32767
 // characters and a longer paste is cut there; a text wider than its field is
 // its tooltip, a text that fits has none.
-#include "core/fields.h"
+#include "core/form/fields.h"
 #include "support/window_support.h"
 #include "window/tovanic.h"
 

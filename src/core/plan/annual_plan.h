@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/fields.h"
 #include "core/plan/plan_ranges.h"
 #include "core/sheet/rate.h"
 
@@ -27,10 +26,5 @@ AnnualPlan planFor(double S, int m, double P);
 // The months left as the plan takes them: a field holding anything but a
 // whole number from 1 to 12 gives none, and the plan then takes 12.
 std::optional<int> monthCount(double amount);
-
-// The annual-plan button: reads the pay still due (Text1), the months left
-// (Text31) and the bonuses already paid (Text32), writes the plan onto the
-// sheet and the tax withheld on the bonuses already paid into Text30.
-void annualPlanCommand(Fields &fields);
 
 } // namespace tovanic

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/plan/rooms.h"
+#include "core/tax/rooms.h"
 
 #include <array>
 

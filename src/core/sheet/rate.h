@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/fields.h"
 #include "core/sheet/plan.h"
 
 #include <array>
@@ -25,8 +24,5 @@ struct Sheet {
 // that of the bonuses already paid (plan.nianshui as it came in when x0 names
 // no bonus bracket) and the total of all of them.
 Sheet rate(const Plan &plan);
-
-// Writes a sheet onto the fields in one pass: Text2 to Text28, in number order.
-void writeSheet(const Sheet &sheet, Fields &fields);
 
 } // namespace tovanic

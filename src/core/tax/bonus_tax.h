@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/fields.h"
-
 #include <optional>
 
 namespace tovanic {
@@ -20,9 +18,5 @@ double jiangjinshui(double jiangjin3);
 // 0 for a bonus of 0 or less; none when paidBracket names no bracket.
 std::optional<double> addedBonusTax(double bonus, double rate, double deduction, int paidBracket,
                                     double room);
-
-// The bonus-tax button: taxes the amount in Text32 into Text30, and writes
-// "0" back into Text32 for an amount of 0 or less.
-void bonusTaxCommand(Fields &fields);
 
 } // namespace tovanic

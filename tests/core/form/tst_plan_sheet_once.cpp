@@ -2,7 +2,8 @@
 // button used to write the sheet of every holding range in turn, each one
 // rewriting the last; this test keeps that procedure as its oracle and holds
 // the two against each other, field by field, over many presses.
-#include "core/plan/annual_plan.h"
+#include "core/form/annual_plan.h"
+#include "core/form/sheet.h"
 #include "core/tax/bonus_tax.h"
 #include "support/memory_fields.h"
 #include "support/work_share.h"

@@ -1,4 +1,4 @@
-#include "core/fields.h"
+#include "core/form/fields.h"
 
 #include "core/amount_text.h"
 

@@ -1,4 +1,4 @@
-#include "core/month_tax/month_tax.h"
+#include "core/form/month_tax.h"
 
 #include "core/tax/wage_tax.h"
 

@@ -1,4 +1,4 @@
-#include "core/sheet/rate.h"
+#include "core/form/sheet.h"
 #include "support/memory_fields.h"
 
 #include <QtTest>

@@ -1,5 +1,5 @@
-#include "core/month_tax/month_tax.h"
-#include "core/plan/annual_plan.h"
+#include "core/form/annual_plan.h"
+#include "core/form/month_tax.h"
 #include "support/memory_fields.h"
 
 #include <QtTest>

@@ -1,4 +1,4 @@
-#include "core/commands.h"
+#include "core/form/commands.h"
 
 namespace tovanic {
 

@@ -1,4 +1,4 @@
-#include "core/plan/rooms.h"
+#include "core/tax/rooms.h"
 
 #include "core/tax/schedule.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/fields.h"
-#include "core/month_tax/month_tax.h"
-#include "core/plan/annual_plan.h"
-#include "core/tax/bonus_tax.h"
+#include "core/form/annual_plan.h"
+#include "core/form/bonus_tax.h"
+#include "core/form/fields.h"
+#include "core/form/month_tax.h"
 
 #include <array>
 

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "core/form/fields.h"
+#include "core/sheet/rate.h"
+
+namespace tovanic {
+
+// Writes a sheet onto the fields in one pass: Text2 to Text28, in number order.
+void writeSheet(const Sheet &sheet, Fields &fields);
+
+} // namespace tovanic
