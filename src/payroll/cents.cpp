@@ -12,11 +12,11 @@ std::optional<CentsPlan> planInCents(Cents pay, int months, Cents paidBonuses) {
     const money::Schedule &schedule = money::kSeptember2011;
     // An integer below 2^53 divided by 100.0 is the double nearest to the
     // decimal amount, as reading the text would give.
-    const AnnualPlan windowPlan =
-        planFor(static_cast<double>(pay) / 100.0, months, static_cast<double>(paidBonuses) / 100.0);
+    const std::optional<double> windowPlanBonus =
+        planBonus(static_cast<double>(pay) / 100.0, months, static_cast<double>(paidBonuses) / 100.0);
     std::optional<Cents> windowBonus;
-    if (windowPlan.sheet)
-        windowBonus = std::min(money::nearestCent(windowPlan.sheet->bonus), pay);
+    if (windowPlanBonus)
+        windowBonus = std::min(money::nearestCent(*windowPlanBonus), pay);
 
     const money::Split chosen =
         money::optimalSplit(schedule, pay, months, paidBonuses, windowBonus);

@@ -17,9 +17,11 @@ inline constexpr Cents kMaxCents = 99'999'999'999'999;
 // The whole number of cents nearest to an amount of hundredths of a cent,
 // half a cent rounding up (towards plus infinity).
 constexpr Cents roundHundredths(std::int64_t hundredths) {
+    // floor((hundredths + 50) / 100), in unsigned division, which is cheaper.
     const std::int64_t shifted = hundredths + 50;
-    const std::int64_t quotient = shifted / 100;
-    return shifted % 100 < 0 ? quotient - 1 : quotient; // floor, also below 0
+    if (shifted >= 0)
+        return static_cast<Cents>(static_cast<std::uint64_t>(shifted) / 100);
+    return -static_cast<Cents>((static_cast<std::uint64_t>(-shifted) + 99) / 100);
 }
 
 // The whole number of cents nearest to an amount of 0 or more given as a

@@ -1,29 +1,47 @@
 #include "core/money/optimal_split.h"
 
 #include <algorithm>
+#include <array>
+#include <cassert>
 #include <numeric>
-#include <vector>
 
 namespace tovanic::money {
 
 namespace {
 
-// The rate of the bracket of a month's wage, and of a bonus.
-int wagePercent(const Schedule &schedule, Cents wage) {
+// The most brackets a schedule may have here: the cut points of a search
+// are kept in a fixed array.
+constexpr std::size_t kMostBrackets = 15;
+
+// One bracket's rule on an amount: (amount - base) x percent - deduction, in
+// hundredths of a cent, and nothing at or below the base.
+struct Rule {
+    Cents base = 0;
+    int percent = 0;
+    Cents deduction = 0; // hundredths of a cent
+
+    Cents tax(Cents amount) const {
+        const Cents taxable = amount - base;
+        return taxable <= 0 ? 0 : roundHundredths(taxable * percent - deduction);
+    }
+};
+
+// The rule of the bracket of a month's wage, and of a bonus.
+Rule wageRule(const Schedule &schedule, Cents wage) {
     const Cents taxable = wage - schedule.monthlyAllowance;
     if (taxable <= 0)
-        return 0;
+        return Rule{schedule.monthlyAllowance, 0, 0};
     for (const Bracket &bracket : schedule.brackets)
         if (bracket.upper == kNoUpper || taxable <= bracket.upper)
-            return bracket.percent;
-    return schedule.brackets.back().percent;
+            return Rule{schedule.monthlyAllowance, bracket.percent, bracket.quickDeduction * 100};
+    return {};
 }
 
-int bonusPercent(const Schedule &schedule, Cents bonus) {
+Rule bonusRule(const Schedule &schedule, Cents bonus) {
     for (const Bracket &bracket : schedule.brackets)
         if (bracket.upper == kNoUpper || bonus <= bracket.upper * 12)
-            return bracket.percent;
-    return schedule.brackets.back().percent;
+            return Rule{0, bracket.percent, bracket.quickDeduction * 100};
+    return {};
 }
 
 class Search {
@@ -33,28 +51,32 @@ class Search {
           lastQ_(pay / months) {}
 
     Split run() {
-        const std::vector<Cents> cuts = cutPoints();
-        for (Cents q : cuts)
-            tryCut(q);
+        assert(schedule_.brackets.size() <= kMostBrackets);
+        std::array<Cents, 2 * kMostBrackets + 2> cuts;
+        const std::size_t count = cutPoints(cuts.data());
+        for (std::size_t i = 0; i < count; ++i)
+            tryCut(cuts[i]);
         // The stretches between the cuts, and before the first.
         Cents from = 0;
-        for (Cents cut : cuts) {
-            if (from < cut)
-                tryStretch(from, cut - 1);
-            from = cut + 1;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (from < cuts[i])
+                tryStretch(from, cuts[i] - 1);
+            from = cuts[i] + 1;
         }
         return best_;
     }
 
   private:
-    // The q where the wage months or the bonus change bracket, and the last.
-    std::vector<Cents> cutPoints() const {
-        std::vector<Cents> cuts{lastQ_};
+    // The q where the wage months or the bonus change bracket, and the last,
+    // in rising order, into cuts; their number.
+    std::size_t cutPoints(Cents *cuts) const {
+        std::size_t count = 0;
+        cuts[count++] = lastQ_;
         const Cents allowance = schedule_.monthlyAllowance;
         const Cents sum = P_ + S_;
         const auto add = [&](Cents q) {
-            if (q >= 0 && q <= lastQ_)
-                cuts.push_back(q);
+            if (q >= 0 && q < lastQ_)
+                cuts[count++] = q;
         };
         add(allowance); // q untaxed, q + 1 taxed
         for (const Bracket &bracket : schedule_.brackets) {
@@ -66,51 +88,71 @@ class Search {
             if (sum - bound - 1 >= 0)
                 add((sum - bound - 1) / m_);
         }
-        std::sort(cuts.begin(), cuts.end());
-        cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
-        return cuts;
+        std::sort(cuts, cuts + count);
+        return static_cast<std::size_t>(std::unique(cuts, cuts + count) - cuts);
     }
 
     // The largest r of q: m - 1, but S mod m for the last q.
     int topR(Cents q) const { return q == lastQ_ ? static_cast<int>(S_ - lastQ_ * m_) : m_ - 1; }
 
-    // The total of the split (q, r), kept if it is the least so far (on a tie,
-    // the smaller bonus).
-    Cents tryAt(Cents q, int r) {
-        const Split split = at(q, r);
+    // The total of the split (q, r) within a stretch, whose brackets are
+    // known, kept if it is the least so far.
+    Cents tryAt(Cents q, int r, const Rule &wage, const Rule &bonus) {
+        Split split;
+        split.bonus = S_ - q * m_ - r;
+        split.wage = q;
+        split.centMoreMonths = r;
+        split.wageTax = wage.tax(q);
+        split.centMoreWageTax = r > 0 ? wage.tax(q + 1) : split.wageTax;
+        split.bonusTax = bonus.tax(P_ + split.bonus) - paidTax_;
+        split.total = (m_ - r) * split.wageTax + r * split.centMoreWageTax + split.bonusTax;
+        return keep(split);
+    }
+
+    // Keeps a split if it is the least so far (on a tie, the smaller bonus).
+    Cents keep(const Split &split) {
         if (split.total < best_.total || (split.total == best_.total && split.bonus < best_.bonus))
             best_ = split;
         return split.total;
     }
 
-    Split at(Cents q, int r) const {
-        Split split;
-        split.bonus = S_ - q * m_ - r;
-        split.wage = q;
-        split.centMoreMonths = r;
-        split.wageTax = wageTax(schedule_, q);
-        split.centMoreWageTax = r > 0 ? wageTax(schedule_, q + 1) : split.wageTax;
-        split.bonusTax = bonusTax(schedule_, P_ + split.bonus) - paidTax_;
-        split.total = (m_ - r) * split.wageTax + r * split.centMoreWageTax + split.bonusTax;
-        return split;
-    }
-
-    // A cut: r = 0, 1 and the top r, and either side of a bonus bound.
+    // A cut: r = 0, 1 and the top r, and either side of a bonus bound. The
+    // months' taxes are those of q and q + 1 for every r.
     void tryCut(Cents q) {
         const int top = topR(q);
-        std::vector<int> rs{0, 1, top};
+        const Cents wageTaxOfQ = wageTax(schedule_, q);
+        const Cents wageTaxOfQPlusOne = top > 0 ? wageTax(schedule_, q + 1) : wageTaxOfQ;
+        // One bonus bracket for every r, unless B crosses a bound here.
+        const Cents highest = P_ + S_ - q * m_;
+        const Rule bonus = bonusRule(schedule_, highest);
+        const bool oneBracket = bonus.percent == bonusRule(schedule_, highest - top).percent;
+        const auto tryR = [&](int r) {
+            Split split;
+            split.bonus = S_ - q * m_ - r;
+            split.wage = q;
+            split.centMoreMonths = r;
+            split.wageTax = wageTaxOfQ;
+            split.centMoreWageTax = r > 0 ? wageTaxOfQPlusOne : wageTaxOfQ;
+            split.bonusTax =
+                (oneBracket ? bonus.tax(P_ + split.bonus) : bonusTax(schedule_, P_ + split.bonus)) -
+                paidTax_;
+            split.total = (m_ - r) * split.wageTax + r * split.centMoreWageTax + split.bonusTax;
+            keep(split);
+        };
+        tryR(0);
+        if (top >= 1)
+            tryR(1);
+        if (top >= 2)
+            tryR(top);
         const Cents sum = P_ + S_;
         for (const Bracket &bracket : schedule_.brackets) {
             if (bracket.upper == kNoUpper)
                 continue;
             const Cents onBound = sum - q * m_ - bracket.upper * 12; // the r with B on it
-            if (onBound >= -1 && onBound <= top + 1)
-                for (Cents r = onBound - 1; r <= onBound + 1; ++r)
-                    rs.push_back(static_cast<int>(r));
+            for (Cents r = std::max<Cents>(onBound - 1, 2);
+                 r <= std::min<Cents>(onBound + 1, top - 1); ++r)
+                tryR(static_cast<int>(r));
         }
-        for (int r : rs)
-            if (r >= 0 && r <= top)
-                tryAt(q, r);
     }
 
     // The most by which the residues of two splits of a stretch can differ,
@@ -122,49 +164,50 @@ class Search {
     // A stretch of q from first to last, none a cut: every r from 0 to m - 1,
     // one wage bracket for q and q + 1, one bonus bracket for every B.
     void tryStretch(Cents first, Cents last) {
-        const int wageRate = wagePercent(schedule_, first);
-        const int bonusRate = bonusPercent(schedule_, P_ + S_ - first * m_);
-        const Cents slope = bonusRate - wageRate; // hundredths of a cent per cent of bonus
-        const Cents spread = residueSpread(wageRate, bonusRate);
+        const Rule wage = wageRule(schedule_, first);
+        const Rule bonus = bonusRule(schedule_, P_ + S_ - first * m_);
+        const Cents slope = bonus.percent - wage.percent; // hundredths of a cent per cent of bonus
+        const Cents spread = residueSpread(wage.percent, bonus.percent);
         const int top = m_ - 1;
 
         if (slope > 0) {
             // Dearer as b grows: from the smallest bonus, q = last and r = top.
             const Cents anchorBonus = S_ - last * m_ - top;
-            const Cents anchor = tryAt(last, top);
+            const Cents anchor = tryAt(last, top, wage, bonus);
             for (Cents q = last; q >= first; --q) {
                 const Cents reach = 100 * (best_.total - anchor) + spread;
                 if (slope * (S_ - q * m_ - top - anchorBonus) > reach)
                     break;
-                tryOneQ(q, top);
+                tryOneQ(q, top, wage, bonus);
             }
         } else if (slope < 0) {
             // Cheaper as b grows: from the largest bonus, q = first and r = 0.
             const Cents anchorBonus = S_ - first * m_;
-            const Cents anchor = tryAt(first, 0);
+            const Cents anchor = tryAt(first, 0, wage, bonus);
             for (Cents q = first; q <= last; ++q) {
                 const Cents reach = 100 * (best_.total - anchor) + spread;
                 if (-slope * (anchorBonus - (S_ - q * m_)) > reach)
                     break;
-                tryOneQ(q, top);
+                tryOneQ(q, top, wage, bonus);
             }
         } else {
-            tryFlat(first, last, wageRate, spread);
+            tryFlat(first, last, wage, bonus, spread);
         }
     }
 
-    void tryOneQ(Cents q, int top) {
-        tryAt(q, 0);
+    void tryOneQ(Cents q, int top, const Rule &wage, const Rule &bonus) {
+        tryAt(q, 0, wage, bonus);
         if (top >= 1)
-            tryAt(q, 1);
+            tryAt(q, 1, wage, bonus);
         if (top >= 2)
-            tryAt(q, top);
+            tryAt(q, top, wage, bonus);
     }
 
     // A stretch where wage and bonus share their rate.
-    void tryFlat(Cents first, Cents last, int rate, Cents spread) {
+    void tryFlat(Cents first, Cents last, const Rule &wage, const Rule &bonus, Cents spread) {
         const int top = m_ - 1;
-        const Cents anchor = tryAt(last, 0);
+        const int rate = wage.percent;
+        const Cents anchor = tryAt(last, 0, wage, bonus);
         if (100 * anchor - spread > 100 * best_.total)
             return; // no split here can reach the least
         const Cents period = 100 / std::gcd(rate, 100);
@@ -175,15 +218,15 @@ class Search {
             const bool centRaisesTax = z + rate >= 100; // d = 1
             if (z > seenZ[0]) {
                 seenZ[0] = z;
-                tryAt(q, 0);
+                tryAt(q, 0, wage, bonus);
             }
             if (top >= 1 && centRaisesTax && z > seenZ[1]) {
                 seenZ[1] = z;
-                tryAt(q, 1);
+                tryAt(q, 1, wage, bonus);
             }
             if (top >= 1 && !centRaisesTax && z > seenZ[2]) {
                 seenZ[2] = z;
-                tryAt(q, top);
+                tryAt(q, top, wage, bonus);
             }
             z = (z - rate + 100) % 100;
         }

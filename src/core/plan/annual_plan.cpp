@@ -37,4 +37,17 @@ AnnualPlan planFor(double S, int m, double P) {
     return plan;
 }
 
+std::optional<double> planBonus(double S, int m, double P) {
+    if (P < 0)
+        P = 0;
+    if (S < 0)
+        S = 0;
+    const PlanCase planCase{S, double(m), placeBonuses(P)};
+    // The last range that holds is the first that holds from the end.
+    for (auto range = kPlanRanges.rbegin(); range != kPlanRanges.rend(); ++range)
+        if (holds(*range, planCase))
+            return planValues(*range, planCase).jiangjin1;
+    return std::nullopt;
+}
+
 } // namespace tovanic

@@ -23,6 +23,11 @@ struct AnnualPlan {
 // m must be a whole number from 1 to 12.
 AnnualPlan planFor(double S, int m, double P);
 
+// The bonus of the plan that planFor(S, m, P) works out (its sheet's bonus),
+// found without working out the sheet: that of the last range that holds.
+// None when no range holds.
+std::optional<double> planBonus(double S, int m, double P);
+
 // The months left as the plan takes them: a field holding anything but a
 // whole number from 1 to 12 gives none, and the plan then takes 12.
 std::optional<int> monthCount(double amount);

@@ -1,8 +1,12 @@
+#include "core/plan/annual_plan.h"
 #include "core/plan/plan_ranges.h"
+#include "support/work_share.h"
 
 #include <QtTest>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 
 using namespace tovanic;
 
@@ -43,6 +47,7 @@ class TestPlanRanges : public QObject {
     void chainOfRanges_data();
     void chainOfRanges();
     void tableIsInNumberOrder();
+    void planBonusIsTheSheetsBonus();
 };
 
 void TestPlanRanges::placement_data() {
@@ -312,6 +317,28 @@ void TestPlanRanges::chainOfRanges() {
 void TestPlanRanges::tableIsInNumberOrder() {
     for (std::size_t i = 0; i < kPlanRanges.size(); ++i)
         QCOMPARE(kPlanRanges[i].number, int(i) + 1);
+}
+
+// The bonus found from the end of the table is the one the sheet of the
+// whole plan shows, to the last bit, on pays anywhere and near the bounds.
+void TestPlanRanges::planBonusIsTheSheetsBonus() {
+    std::mt19937_64 random(2011);
+    const double kBounds[] = {0, 18000, 54000, 108000, 420000, 660000, 960000};
+    for (int i = 0; i < tovanic::test::sharedCount(40000); ++i) {
+        const int m = 1 + int(random() % 12);
+        const double P = random() % 3 == 0 ? 0
+                         : random() % 2   ? kBounds[random() % 7] + double(random() % 5) - 2
+                                          : double(random() % 150000000) / 100;
+        const double S = random() % 2 ? double(random() % 300000000) / 100
+                                      : 8000.0 * m + kBounds[random() % 7] - P +
+                                            double(random() % 41 - 20) / 100;
+        const AnnualPlan plan = planFor(S, m, P);
+        const std::optional<double> bonus = planBonus(S, m, P);
+        QCOMPARE(bonus.has_value(), plan.sheet.has_value());
+        if (bonus)
+            QVERIFY2(std::memcmp(&*bonus, &plan.sheet->bonus, sizeof(double)) == 0,
+                     qPrintable(QString("S %1, m %2, P %3").arg(S, 0, 'f', 2).arg(m).arg(P)));
+    }
 }
 
 QTEST_APPLESS_MAIN(TestPlanRanges)
