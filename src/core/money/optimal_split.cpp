@@ -44,6 +44,20 @@ Rule bonusRule(const Schedule &schedule, Cents bonus) {
     return {};
 }
 
+// The split of b = pay - months q - r from the taxes of its parts.
+Split makeSplit(Cents pay, int months, Cents q, int r, Cents wageTaxOfQ, Cents wageTaxOfQPlusOne,
+                Cents bonusTax) {
+    Split split;
+    split.bonus = pay - q * months - r;
+    split.wage = q;
+    split.centMoreMonths = r;
+    split.wageTax = wageTaxOfQ;
+    split.centMoreWageTax = r > 0 ? wageTaxOfQPlusOne : wageTaxOfQ;
+    split.bonusTax = bonusTax;
+    split.total = (months - r) * split.wageTax + r * split.centMoreWageTax + bonusTax;
+    return split;
+}
+
 class Search {
   public:
     Search(const Schedule &schedule, Cents pay, int months, Cents paid)
@@ -98,14 +112,9 @@ class Search {
     // The total of the split (q, r) within a stretch, whose brackets are
     // known, kept if it is the least so far.
     Cents tryAt(Cents q, int r, const Rule &wage, const Rule &bonus) {
-        Split split;
-        split.bonus = S_ - q * m_ - r;
-        split.wage = q;
-        split.centMoreMonths = r;
-        split.wageTax = wage.tax(q);
-        split.centMoreWageTax = r > 0 ? wage.tax(q + 1) : split.wageTax;
-        split.bonusTax = bonus.tax(P_ + split.bonus) - paidTax_;
-        split.total = (m_ - r) * split.wageTax + r * split.centMoreWageTax + split.bonusTax;
+        const Cents bonusOfSplit = S_ - q * m_ - r;
+        const Split split = makeSplit(S_, m_, q, r, wage.tax(q), r > 0 ? wage.tax(q + 1) : 0,
+                                      bonus.tax(P_ + bonusOfSplit) - paidTax_);
         return keep(split);
     }
 
@@ -127,16 +136,11 @@ class Search {
         const Rule bonus = bonusRule(schedule_, highest);
         const bool oneBracket = bonus.percent == bonusRule(schedule_, highest - top).percent;
         const auto tryR = [&](int r) {
-            Split split;
-            split.bonus = S_ - q * m_ - r;
-            split.wage = q;
-            split.centMoreMonths = r;
-            split.wageTax = wageTaxOfQ;
-            split.centMoreWageTax = r > 0 ? wageTaxOfQPlusOne : wageTaxOfQ;
-            split.bonusTax =
-                (oneBracket ? bonus.tax(P_ + split.bonus) : bonusTax(schedule_, P_ + split.bonus)) -
-                paidTax_;
-            split.total = (m_ - r) * split.wageTax + r * split.centMoreWageTax + split.bonusTax;
+            const Cents bonusOfSplit = S_ - q * m_ - r;
+            const Cents added = (oneBracket ? bonus.tax(P_ + bonusOfSplit)
+                                            : bonusTax(schedule_, P_ + bonusOfSplit)) -
+                                paidTax_;
+            const Split split = makeSplit(S_, m_, q, r, wageTaxOfQ, wageTaxOfQPlusOne, added);
             keep(split);
         };
         tryR(0);
@@ -245,17 +249,10 @@ class Search {
 
 Split splitAt(const Schedule &schedule, Cents pay, int months, Cents paid, Cents bonus) {
     const Cents rest = pay - bonus;
-    Split split;
-    split.bonus = bonus;
-    split.wage = rest / months;
-    split.centMoreMonths = static_cast<int>(rest % months);
-    split.wageTax = wageTax(schedule, split.wage);
-    split.centMoreWageTax =
-        split.centMoreMonths > 0 ? wageTax(schedule, split.wage + 1) : split.wageTax;
-    split.bonusTax = addedBonusTax(schedule, paid, bonus);
-    split.total = (months - split.centMoreMonths) * split.wageTax +
-                  split.centMoreMonths * split.centMoreWageTax + split.bonusTax;
-    return split;
+    const Cents q = rest / months;
+    const int r = static_cast<int>(rest % months);
+    return makeSplit(pay, months, q, r, wageTax(schedule, q), r > 0 ? wageTax(schedule, q + 1) : 0,
+                     addedBonusTax(schedule, paid, bonus));
 }
 
 Split optimalSplit(const Schedule &schedule, Cents pay, int months, Cents paid,
