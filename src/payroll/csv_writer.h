@@ -7,21 +7,18 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <type_traits>
 
 namespace tovanic::payroll {
 
 // Appends one CSV field, quoted only where it holds a comma, a quote or a
 // line break.
 void appendField(std::string &line, std::string_view text);
-// Appends an amount of cents with two decimals: -1234 as -12.34. For a row's
-// Cents, or the 128-bit sums of a whole payroll.
-template <class Integer> void appendCents(std::string &line, Integer amount) {
-    using Magnitude = std::conditional_t<(sizeof(Integer) > 8), unsigned __int128, std::uint64_t>;
+// Appends an amount of cents with two decimals: -1234 as -12.34.
+inline void appendCents(std::string &line, Cents amount) {
     // Digits from the last one backwards: at least "0.00".
-    char digits[48];
+    char digits[24];
     char *begin = digits + sizeof digits;
-    auto magnitude = static_cast<Magnitude>(amount);
+    auto magnitude = static_cast<std::uint64_t>(amount);
     if (amount < 0)
         magnitude = 0 - magnitude;
     for (int digit = 0; digit < 3 || magnitude > 0; ++digit) {

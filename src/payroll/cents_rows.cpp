@@ -1,0 +1,37 @@
+#include "payroll/cents_rows.h"
+
+#include "payroll/csv_writer.h"
+
+#include <optional>
+
+namespace tovanic::payroll {
+
+RowTrouble CentsRows::plan(const RowCells &cells, std::string &out, Sums &sums) {
+    Cents pay = 0, paid = 0;
+    int months = 0;
+    if (Problem problem = readCents(cells.pay, pay))
+        return RowTrouble::badCell(RowTrouble::Pay, problem);
+    if (Problem problem = readMonths(cells.months, months))
+        return RowTrouble::badCell(RowTrouble::Months, problem);
+    if (!trimBlanks(cells.paid).empty())
+        if (Problem problem = readCents(cells.paid, paid))
+            return RowTrouble::badCell(RowTrouble::Paid, problem);
+
+    const std::optional<CentsPlan> plan = planInCents(pay, months, paid);
+    if (!plan)
+        return RowTrouble::noPlan();
+    out += ',';
+    appendCents(out, plan->wage);
+    out += ',';
+    appendCount(out, plan->centMoreMonths);
+    for (const Cents amount : {plan->centMoreWageTax, plan->wageTax, plan->bonus, plan->bonusTax,
+                               plan->total, plan->paidBonusTax, plan->allWageTotal, plan->saving}) {
+        out += ',';
+        appendCents(out, amount);
+    }
+    sums.total.add(plan->total);
+    sums.saving.add(plan->saving);
+    return {};
+}
+
+} // namespace tovanic::payroll
