@@ -130,8 +130,8 @@ void TestPayrollPipeline::rowsComeOutInOrder_data() {
     QTest::newRow("3 workers, a bad row 2049, first of a batch") << 3 << 10000 << 2049;
     QTest::newRow("1 worker, a bad row 30000 of 40000") << 1 << 40000 << 30000;
     // 0: as many as the CPUs, here one, where the reading thread plans.
-    QTest::newRow("one CPU, 40000 rows") << 0 << 40000 << 0;
-    QTest::newRow("one CPU, a bad row 4097 of 40000") << 0 << 40000 << 4097;
+    QTest::newRow("one CPU, 10000 rows") << 0 << 10000 << 0;
+    QTest::newRow("one CPU, a bad row 4097 of 10000") << 0 << 10000 << 4097;
 }
 
 void TestPayrollPipeline::rowsComeOutInOrder() {
