@@ -20,15 +20,19 @@ RowTrouble CentsRows::plan(const RowCells &cells, std::string &out, Sums &sums) 
     const std::optional<CentsPlan> plan = planInCents(pay, months, paid);
     if (!plan)
         return RowTrouble::noPlan();
-    out += ',';
-    appendCents(out, plan->wage);
-    out += ',';
-    appendCount(out, plan->centMoreMonths);
+    // The columns in a buffer of their own, and that appended at once.
+    char columns[10 * (kMostCentsBytes + 1)];
+    char *at = columns;
+    *at++ = ',';
+    at = putCents(at, plan->wage);
+    *at++ = ',';
+    at = putCount(at, plan->centMoreMonths);
     for (const Cents amount : {plan->centMoreWageTax, plan->wageTax, plan->bonus, plan->bonusTax,
                                plan->total, plan->paidBonusTax, plan->allWageTotal, plan->saving}) {
-        out += ',';
-        appendCents(out, amount);
+        *at++ = ',';
+        at = putCents(at, amount);
     }
+    out.append(columns, at);
     sums.total.add(plan->total);
     sums.saving.add(plan->saving);
     return {};

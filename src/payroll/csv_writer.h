@@ -2,6 +2,7 @@
 
 #include "payroll/cents.h"
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -25,34 +26,49 @@ inline constexpr struct DigitPairs {
     }
 } kDigitPairs;
 
-// Appends an amount of cents with two decimals: -1234 as -12.34.
-inline void appendCents(std::string &line, Cents amount) {
-    // Digits from the last ones backwards: at least "0.00".
-    char digits[24];
-    char *const end = digits + sizeof digits;
-    char *begin = end - 2;
+// The most bytes putCents writes: a sign, 17 digits, the point and 2 more.
+inline constexpr std::size_t kMostCentsBytes = 21;
+
+// Writes an amount of cents with two decimals at `at`, -1234 as -12.34, and
+// returns where it ends.
+inline char *putCents(char *at, Cents amount) {
     std::uint64_t magnitude = static_cast<std::uint64_t>(amount);
-    if (amount < 0)
+    if (amount < 0) {
         magnitude = 0 - magnitude;
-    std::memcpy(begin, kDigitPairs.text + 2 * (magnitude % 100), 2);
-    magnitude /= 100;
-    *--begin = '.';
-    while (magnitude >= 100) {
-        begin -= 2;
-        std::memcpy(begin, kDigitPairs.text + 2 * (magnitude % 100), 2);
-        magnitude /= 100;
+        *at++ = '-';
     }
-    if (magnitude >= 10) {
-        begin -= 2;
-        std::memcpy(begin, kDigitPairs.text + 2 * magnitude, 2);
-    } else {
-        *--begin = static_cast<char>('0' + magnitude);
+    std::uint64_t yuan = magnitude / 100;
+    const auto cents = static_cast<unsigned>(magnitude % 100);
+    int digits = 1;
+    for (std::uint64_t power = 10; digits < 20 && yuan >= power; power *= 10)
+        ++digits;
+    char *const point = at + digits;
+    // The digits of the yuan from the last ones backwards.
+    char *p = point;
+    while (yuan >= 100) {
+        p -= 2;
+        std::memcpy(p, kDigitPairs.text + 2 * (yuan % 100), 2);
+        yuan /= 100;
     }
-    if (amount < 0)
-        *--begin = '-';
-    line.append(begin, end);
+    if (yuan >= 10)
+        std::memcpy(p - 2, kDigitPairs.text + 2 * yuan, 2);
+    else
+        p[-1] = static_cast<char>('0' + yuan);
+    *point = '.';
+    std::memcpy(point + 1, kDigitPairs.text + 2 * cents, 2);
+    return point + 3;
+}
+
+// Appends an amount of cents as putCents writes it.
+inline void appendCents(std::string &line, Cents amount) {
+    char text[kMostCentsBytes];
+    line.append(text, putCents(text, amount));
 }
 void appendCount(std::string &line, int number);
+// Writes a whole number at `at`, at most 11 bytes, and returns where it ends.
+inline char *putCount(char *at, int number) {
+    return std::to_chars(at, at + 11, number).ptr;
+}
 
 // The output could not be written (errno in error).
 struct WriteError {
