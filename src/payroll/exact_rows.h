@@ -12,10 +12,11 @@ namespace tovanic::payroll {
 // any number of decimals in, the window's amount texts out.
 struct ExactRows {
     // The sums of 总税 and 节税 over rows, as doubles added up one row after
-    // the other in the order of the file, whichever thread planned them.
+    // the other in the order of the file, whichever thread planned them: the
+    // sums of a batch keep each row's, those of the file add them up.
     struct Sums {
-        double total = 0, saving = 0;
-        std::vector<std::pair<double, double>> rows; // each row's, in order
+        double total = 0, saving = 0;                // the file's
+        std::vector<std::pair<double, double>> rows; // a batch's, in order
 
         // Adds the rows of sums that come after these, one by one.
         void addLater(const Sums &later) {

@@ -10,6 +10,7 @@
 #include <exception>
 #include <optional>
 #include <sched.h>
+#include <system_error>
 #include <thread>
 
 namespace tovanic::payroll {
@@ -166,9 +167,16 @@ template <class Planner> void Rows<Planner>::write(Batch<Planner> &batch) {
 template <class Planner> PlanSummary Rows<Planner>::run() {
     readHeader();
     {
-        const std::size_t slots = workers_ == 0 ? 1 : 2 * static_cast<std::size_t>(workers_);
-        OrderedPipeline<Batch<Planner>> pipeline(workers_, slots, kBytesOnTheirWay,
-                                                 [this](Batch<Planner> &batch) { plan(batch); });
+        const auto work = [this](Batch<Planner> &batch) { plan(batch); };
+        std::optional<OrderedPipeline<Batch<Planner>>> started;
+        try {
+            started.emplace(workers_, workers_ == 0 ? 1 : 2 * static_cast<std::size_t>(workers_),
+                            kBytesOnTheirWay, work);
+        } catch (const std::system_error &) {
+            // No threads to be had: the reading thread plans the rows itself.
+            started.emplace(0, 1, kBytesOnTheirWay, work);
+        }
+        OrderedPipeline<Batch<Planner>> &pipeline = *started;
         const auto written = [this](Batch<Planner> &batch) { write(batch); };
         std::exception_ptr readFailure; // after the rows read before it
         for (bool more = true; more && !readFailure;) {
