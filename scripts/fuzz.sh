@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the two libFuzzer targets of fuzz/ with clang into build-fuzz/ and
-# runs each for a bounded time: the reading and writing rules, then the
-# commands on arbitrary field texts.
+# Builds the three libFuzzer targets of fuzz/ with clang into build-fuzz/ and
+# runs each for a bounded time: the reading and writing rules, the commands
+# on arbitrary field texts, then the payroll's CSV reader.
 #
 #   scripts/fuzz.sh [SECONDS]      seconds per fuzzer; default $FUZZ_SECONDS or 60
 #
@@ -27,7 +27,7 @@ cmake --build "$build"
 export UBSAN_OPTIONS=print_stacktrace=1
 
 status=0
-for name in amount_text commands; do
+for name in amount_text commands csv_reader; do
     corpus="$build/corpus/$name"     # grows from run to run, outside git
     artifacts="$build/artifacts/$name"
     log="$build/fuzz_$name.log"

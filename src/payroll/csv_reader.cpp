@@ -1,242 +1,179 @@
 #include "payroll/csv_reader.h"
 
-#include <array>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
 
 namespace tovanic::payroll {
 
-namespace {
-
-constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
-
-// Bytes that end a run of plain text in a field that is not quoted.
-const std::array<bool, 256> kStopsPlainRun = [] {
-    std::array<bool, 256> stops{};
-    for (unsigned char c : {',', '"', '\n', '\r'})
-        stops[c] = true;
-    return stops;
-}();
-
-// The offset of the first byte that is not UTF-8 in text, or npos. Overlong
-// forms, surrogates and code points beyond U+10FFFF are not UTF-8.
-std::size_t firstInvalidUtf8(std::string_view text) {
-    const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
-    const std::size_t size = text.size();
-    std::size_t i = 0;
-    while (i < size) {
-        // Eight ASCII bytes at a time: most of a payroll is ASCII.
-        if (i + 8 <= size) {
-            std::uint64_t word;
-            std::memcpy(&word, bytes + i, 8);
-            if ((word & 0x8080808080808080ull) == 0) {
-                i += 8;
-                continue;
-            }
-        }
-        const unsigned char lead = bytes[i];
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        unsigned char low = 0x80, high = 0xBF; // allowed range of the second byte
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0)
-                low = 0xA0;
-            if (lead == 0xED)
-                high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0)
-                low = 0x90;
-            if (lead == 0xF4)
-                high = 0x8F;
-        } else {
-            return i;
-        }
-        if (i + length > size)
-            return i;
-        if (bytes[i + 1] < low || bytes[i + 1] > high)
-            return i;
-        for (std::size_t k = 2; k < length; ++k)
-            if (bytes[i + k] < 0x80 || bytes[i + k] > 0xBF)
-                return i;
-        i += length;
-    }
-    return std::string_view::npos;
-}
-
-} // namespace
-
-CsvReader::CsvReader(int fd) : fd_(fd), block_(new char[kBlockBytes]) {}
-
-bool CsvReader::fill() {
-    if (atEnd_)
-        return false;
+std::size_t FileSource::read(char *into, std::size_t most) {
     for (;;) {
-        const ssize_t got = ::read(fd_, block_.get(), kBlockBytes);
-        if (got > 0) {
-            pos_ = 0;
-            end_ = static_cast<std::size_t>(got);
-            return true;
-        }
-        if (got == 0) {
-            atEnd_ = true;
-            pos_ = end_ = 0;
-            return false;
-        }
+        const ssize_t got = ::read(fd_, into, most);
+        if (got >= 0)
+            return static_cast<std::size_t>(got);
         if (errno != EINTR)
             throw ReadError{errno};
     }
 }
 
-void CsvReader::fail(CsvError::Kind kind, unsigned char byte) const {
-    throw CsvError{kind, recordLine_, ends_.size(), text_.substr(fieldBegin(ends_.size())), byte};
+std::size_t MemorySource::read(char *into, std::size_t most) {
+    const std::size_t size = std::min({most, piece_, bytes_.size()});
+    std::memcpy(into, bytes_.data(), size);
+    bytes_.remove_prefix(size);
+    return size;
 }
 
-void CsvReader::checkLength() const {
-    if (text_.size() > kMaxRecordBytes)
-        fail(CsvError::RecordTooLong);
-}
+CsvReader::CsvReader(int fd)
+    : ownSource_(std::make_unique<FileSource>(fd)), source_(ownSource_.get()),
+      blockBytes_(kBlockBytes), block_(new char[blockBytes_]) {}
 
-void CsvReader::endField() {
-    ends_.push_back(text_.size());
-}
+CsvReader::CsvReader(ByteSource &source, std::size_t blockBytes)
+    : source_(&source), blockBytes_(std::max<std::size_t>(blockBytes, 4)),
+      block_(new char[blockBytes_]) {}
 
-// Checked per field, as a sequence must not run from one field into the next;
-// most records are ASCII and need one look.
-void CsvReader::endRecord() {
-    endField();
-    if (firstInvalidUtf8(text_) == std::string_view::npos)
-        return;
-    for (std::size_t field = 0; field < ends_.size(); ++field) {
-        const std::size_t begin = fieldBegin(field);
-        const std::size_t bad =
-            firstInvalidUtf8(std::string_view(text_).substr(begin, ends_[field] - begin));
-        if (bad != std::string_view::npos) {
-            ends_.resize(field);
-            fail(CsvError::NotUtf8, static_cast<unsigned char>(text_[begin + bad]));
-        }
-    }
-}
-
-bool CsvReader::next() {
-    text_.clear();
-    ends_.clear();
-    quoted_ = false;
-    recordLine_ = nextLine_;
-    if (pos_ == end_ && !fill())
+bool CsvReader::fill() {
+    if (atEnd_)
         return false;
-    enum class State { FieldStart, Unquoted, Quoted, QuoteInQuoted, CarriageReturn };
-    State state = State::FieldStart;
+    const std::size_t got = source_->read(block_.get(), blockBytes_);
+    pos_ = copied_ = recordBegin_ = 0;
+    end_ = got;
+    quoteKnown_ = false;
+    if (got == 0)
+        atEnd_ = true;
+    return got > 0;
+}
+
+// Skips a byte-order mark at the very start, which may arrive split over
+// short reads from a pipe. False when the input holds nothing else.
+bool CsvReader::skipMark() {
+    static constexpr char kMark[] = "\xEF\xBB\xBF";
+    while (end_ < 3 && !atEnd_) {
+        const std::size_t got = source_->read(block_.get() + end_, blockBytes_ - end_);
+        if (got == 0)
+            atEnd_ = true;
+        end_ += got;
+    }
+    if (end_ >= 3 && std::memcmp(block_.get(), kMark, 3) == 0)
+        pos_ = copied_ = recordBegin_ = 3;
+    return pos_ < end_ || fill();
+}
+
+std::size_t CsvReader::quoteFrom(std::size_t pos) {
+    if (!quoteKnown_ || nextQuote_ < pos) {
+        const void *quote = std::memchr(block_.get() + pos, '"', end_ - pos);
+        nextQuote_ = quote
+                         ? static_cast<std::size_t>(static_cast<const char *>(quote) - block_.get())
+                         : end_;
+        quoteKnown_ = true;
+    }
+    return nextQuote_;
+}
+
+void CsvReader::append(RawRecords &into, std::size_t until) {
+    into.bytes.append(block_.get() + copied_, until - copied_);
+    copied_ = until;
+}
+
+// The open record is done at pos_: handed over, or left out if it is an
+// empty line after the first record (lineEnd: it ends in a line feed).
+// False when it is the last record.
+bool CsvReader::endRecord(RawRecords &into, bool lineEnd) {
+    const std::size_t length = recordBytes_ + (pos_ - recordBegin_);
+    const bool empty =
+        lineEnd &&
+        (length == 1 ||
+         (length == 2 && (recordBytes_ == 0 ? block_[recordBegin_] : into.bytes.back()) == '\r'));
+    if (empty && firstHanded_) {
+        // Its bytes leave into.bytes, where the "\r" of a CRLF may be already.
+        append(into, recordBytes_ == 0 ? recordBegin_ : copied_);
+        into.bytes.resize(into.bytes.size() - recordBytes_);
+        copied_ = pos_;
+        if (emptyLine_ == 0)
+            emptyLine_ = line_;
+        return true;
+    }
+    firstHanded_ = true;
+    append(into, pos_);
+    const std::size_t begin = into.bytes.size() - length;
+    bool last = false;
+    if (length > kMaxRecordBytes) {
+        into.bytes.resize(begin + kMaxRecordBytes);
+        into.lastCut = true;
+        last = true;
+    }
+    if (emptyLine_ != 0) {
+        into.emptyLineBefore = emptyLine_;
+        last = true;
+    }
+    into.records.push_back({into.bytes.size(), line_});
+    return !last;
+}
+
+bool CsvReader::read(RawRecords &into, std::size_t mostRecords, std::size_t mostBytes) {
+    if (finished_)
+        return false;
     if (!started_) {
         started_ = true;
-        // The mark may arrive split over short reads from a pipe.
-        static constexpr char kMark[] = "\xEF\xBB\xBF";
-        std::size_t matched = 0;
-        while (matched < 3 && (pos_ < end_ || fill()) && block_[pos_] == kMark[matched]) {
-            ++pos_;
-            ++matched;
-        }
-        if (matched == 3 && pos_ == end_ && !fill())
-            return false; // nothing but the mark
-        if (matched > 0 && matched < 3) {
-            text_.assign(kMark, matched); // the start of a field, not a mark
-            state = State::Unquoted;
+        if (!skipMark()) {
+            finished_ = true;
+            return false;
         }
     }
-
+    const std::size_t firstRecord = into.size();
+    const char *const block = block_.get();
     for (;;) {
-        if (pos_ == end_ && !fill()) {
-            switch (state) {
-            case State::Quoted:
-                fail(CsvError::UnclosedQuote);
-            case State::CarriageReturn:
-                fail(CsvError::BareCarriageReturn);
-            default:
-                endRecord();
-                return true;
+        if (pos_ == end_) {
+            append(into, end_);
+            recordBytes_ += end_ - recordBegin_;
+            if (recordBytes_ > kMaxRecordBytes) {
+                pos_ = recordBegin_ = end_; // as a record ending here
+                endRecord(into, false);
+                finished_ = true;
+                return false;
             }
+            if (!fill()) {
+                // The last record may have no line end.
+                if (recordBytes_ > 0)
+                    endRecord(into, false);
+                finished_ = true;
+                return false;
+            }
+            continue;
         }
-        const char *block = block_.get();
-        if (state == State::Unquoted || state == State::FieldStart) {
-            // The run of plain bytes up to the next one that means something.
-            std::size_t stop = pos_;
-            while (stop < end_ && !kStopsPlainRun[static_cast<unsigned char>(block[stop])])
-                ++stop;
-            if (stop > pos_) {
-                text_.append(block + pos_, stop - pos_);
-                pos_ = stop;
-                state = State::Unquoted;
-                checkLength();
-                continue;
-            }
-        } else if (state == State::Quoted) {
-            std::size_t stop = pos_;
-            while (stop < end_ && block[stop] != '"') {
-                if (block[stop] == '\n')
-                    ++nextLine_;
-                ++stop;
-            }
-            text_.append(block + pos_, stop - pos_);
-            pos_ = stop;
-            checkLength();
-            if (pos_ == end_)
-                continue;
-        }
-
-        const char c = block[pos_++];
-        switch (state) {
-        case State::FieldStart:
-        case State::Unquoted:
-            if (c == ',') {
-                endField();
-                text_.push_back(',');
-                state = State::FieldStart;
-            } else if (c == '\n') {
-                ++nextLine_;
-                endRecord();
-                return true;
-            } else if (c == '\r') {
-                state = State::CarriageReturn;
-            } else if (c == '"') {
-                if (state == State::Unquoted)
-                    fail(CsvError::QuoteInUnquotedField);
-                quoted_ = true;
-                state = State::Quoted;
-            }
-            break;
-        case State::Quoted: // c is the quote that stopped the run
-            state = State::QuoteInQuoted;
-            break;
-        case State::QuoteInQuoted:
-            if (c == '"') {
-                text_.push_back('"');
-                state = State::Quoted;
-            } else if (c == ',') {
-                endField();
-                text_.push_back(',');
-                state = State::FieldStart;
-            } else if (c == '\n') {
-                ++nextLine_;
-                endRecord();
-                return true;
-            } else if (c == '\r') {
-                state = State::CarriageReturn;
+        const std::size_t quote = quoteFrom(pos_);
+        if (inQuotes_) {
+            nextLine_ += std::count(block + pos_, block + quote, '\n');
+            if (quote == end_) {
+                pos_ = end_;
             } else {
-                fail(CsvError::TextAfterClosingQuote);
+                pos_ = quote + 1;
+                inQuotes_ = false;
             }
-            break;
-        case State::CarriageReturn:
-            if (c != '\n')
-                fail(CsvError::BareCarriageReturn);
-            ++nextLine_;
-            endRecord();
+            continue;
+        }
+        const void *found = std::memchr(block + pos_, '\n', std::min(quote, end_) - pos_);
+        if (!found) {
+            pos_ = quote;
+            if (quote < end_) {
+                ++pos_;
+                inQuotes_ = true;
+            }
+            continue;
+        }
+        pos_ = static_cast<std::size_t>(static_cast<const char *>(found) - block) + 1;
+        ++nextLine_;
+        if (!endRecord(into, true)) {
+            finished_ = true;
+            return false;
+        }
+        // The next record starts here.
+        line_ = nextLine_;
+        recordBegin_ = pos_;
+        recordBytes_ = 0;
+        if (into.size() - firstRecord >= mostRecords ||
+            into.bytes.size() + (pos_ - copied_) >= mostBytes) {
+            append(into, pos_);
             return true;
         }
     }

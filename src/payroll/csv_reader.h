@@ -8,80 +8,123 @@
 
 namespace tovanic::payroll {
 
-// A record the reader cannot take: where it starts, the field (0 first) the
-// trouble is in, and what the trouble is.
-struct CsvError {
-    enum Kind {
-        UnclosedQuote,
-        QuoteInUnquotedField,
-        TextAfterClosingQuote,
-        BareCarriageReturn,
-        RecordTooLong,
-        NotUtf8
-    };
-    Kind kind;
-    long line;
-    std::size_t field;
-    std::string text;   // the field as far as it was read
-    unsigned char byte; // NotUtf8: the first byte that is not UTF-8
-};
-
 // The input could not be read (errno in error).
 struct ReadError {
     int error;
 };
 
-// Reads RFC 4180 records from a file descriptor, one at a time, in big
-// blocks: fields separated by commas, quoted with double quotes (a quote
-// inside doubled), records ending in LF or CRLF, the last one also at the end
-// of the input. A byte-order mark at the very start is skipped. Every field
-// must be UTF-8. Memory stays that of one block and the longest record.
+// Where the bytes of the input come from.
+class ByteSource {
+  public:
+    virtual ~ByteSource() = default;
+    // Reads at most `most` bytes into `into`: how many, 0 at the end. Throws
+    // ReadError.
+    virtual std::size_t read(char *into, std::size_t most) = 0;
+};
+
+// The bytes of a file descriptor (a file, a pipe, a terminal).
+class FileSource : public ByteSource {
+  public:
+    explicit FileSource(int fd) : fd_(fd) {}
+    std::size_t read(char *into, std::size_t most) override;
+
+  private:
+    int fd_;
+};
+
+// Bytes held in memory, handed out at most `piece` at a time as a pipe might.
+class MemorySource : public ByteSource {
+  public:
+    explicit MemorySource(std::string_view bytes, std::size_t piece = static_cast<std::size_t>(-1))
+        : bytes_(bytes), piece_(piece) {}
+    std::size_t read(char *into, std::size_t most) override;
+
+  private:
+    std::string_view bytes_;
+    std::size_t piece_;
+};
+
+// Whole records as the reader found them, one after another, for CsvFields
+// to parse.
+struct RawRecords {
+    struct Record {
+        std::size_t end; // where its bytes end in `bytes`
+        long line;       // the physical line (1 first) it starts on
+    };
+    std::string bytes; // every record with its line end, if any
+    std::vector<Record> records;
+    // The last record is only the start of one longer than the reader holds.
+    bool lastCut = false;
+    // The last record came after empty lines, the first of them on this line
+    // (0: none). Only the last lines of the input may be empty.
+    long emptyLineBefore = 0;
+
+    std::size_t size() const { return records.size(); }
+    std::string_view record(std::size_t index) const {
+        const std::size_t begin = index == 0 ? 0 : records[index - 1].end;
+        return std::string_view(bytes).substr(begin, records[index].end - begin);
+    }
+    long line(std::size_t index) const { return records[index].line; }
+    // Cut: the record is only the start of one too long.
+    bool cut(std::size_t index) const { return lastCut && index + 1 == records.size(); }
+    void clear() {
+        bytes.clear();
+        records.clear();
+        lastCut = false;
+        emptyLineBefore = 0;
+    }
+};
+
+// Finds where the records of RFC 4180 CSV input end, in big blocks, and hands
+// over their bytes whole, without parsing their fields: a record ends at a
+// line feed outside quotes. A byte-order mark at the very start is skipped.
+// Empty lines after the first record are left out; a record after them is
+// the last one handed over. A record longer than kMaxRecordBytes is handed
+// over cut short, the last one too. Memory stays that of one block.
 class CsvReader {
   public:
-    // A record longer than this is refused rather than held.
-    static constexpr std::size_t kMaxRecordBytes = std::size_t{1} << 20;
+    // At least the bytes of any record whose fields CsvFields takes.
+    static constexpr std::size_t kMaxRecordBytes = 3 * (std::size_t{1} << 20) + 8;
+    static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 
+    // Reads the file descriptor.
     explicit CsvReader(int fd);
+    // Reads the source, which must outlive the reader, `blockBytes` at a time.
+    explicit CsvReader(ByteSource &source, std::size_t blockBytes = kBlockBytes);
+    CsvReader(const CsvReader &) = delete;
+    CsvReader &operator=(const CsvReader &) = delete;
 
-    // Reads the next record; false at the end of the input. Throws CsvError
-    // or ReadError.
-    bool next();
-
-    std::size_t fieldCount() const { return ends_.size(); }
-    std::string_view field(std::size_t index) const {
-        const std::size_t begin = fieldBegin(index);
-        return std::string_view(text_).substr(begin, ends_[index] - begin);
-    }
-    // The fields joined by commas: the record as CSV whenever no field was
-    // quoted, for a field that needs no quotes holds no comma.
-    std::string_view joinedFields() const { return text_; }
-    bool anyFieldQuoted() const { return quoted_; }
-    // The physical line (1 first) the record starts on.
-    long line() const { return recordLine_; }
-    // The record was an empty line: one empty field, not quoted.
-    bool isEmptyLine() const { return ends_.size() == 1 && text_.empty() && !quoted_; }
+    // Appends whole records to `into` until it holds `mostRecords` of them
+    // or at least `mostBytes` bytes, or the input ends. False when nothing
+    // more is to come. Throws ReadError; the records read before stay in
+    // `into`.
+    bool read(RawRecords &into, std::size_t mostRecords, std::size_t mostBytes);
 
   private:
     bool fill();
-    void endField();
-    void endRecord();
-    [[noreturn]] void fail(CsvError::Kind kind, unsigned char byte = 0) const;
-    void checkLength() const;
-    std::size_t fieldBegin(std::size_t index) const {
-        return index == 0 ? 0 : ends_[index - 1] + 1;
-    }
+    bool skipMark();
+    std::size_t quoteFrom(std::size_t pos);
+    void append(RawRecords &into, std::size_t until);
+    bool endRecord(RawRecords &into, bool lineEnd);
 
-    int fd_;
+    std::unique_ptr<ByteSource> ownSource_;
+    ByteSource *source_;
+    std::size_t blockBytes_;
     std::unique_ptr<char[]> block_;
     std::size_t pos_ = 0, end_ = 0;
-    bool atEnd_ = false;
-    bool started_ = false;
-    long nextLine_ = 1;
-
-    std::string text_;              // the fields of the record, a comma after each but the last
-    std::vector<std::size_t> ends_; // where each field ends in text_
-    long recordLine_ = 0;
-    bool quoted_ = false; // some field of the record was quoted
+    std::size_t copied_ = 0;    // of the block, handed over or left out up to here
+    std::size_t nextQuote_ = 0; // of the block, the next quote at or after pos_, or end_
+    bool quoteKnown_ = false;   // nextQuote_ is looked for in this block
+    bool atEnd_ = false;        // the source has given all
+    bool finished_ = false;     // nothing more is handed over
+    bool started_ = false;      // the mark is looked for
+    bool firstHanded_ = false;  // the first record is handed over
+    bool inQuotes_ = false;
+    std::size_t recordBegin_ = 0; // of the block, where the record open starts (0: before it)
+    std::size_t recordBytes_ = 0; // of the record open, in the blocks before this one
+    long line_ = 1;               // where the record open starts
+    long nextLine_ = 1;           // where the next record starts
+    long emptyLine_ = 0;          // the first of the empty lines since the last record
 };
 
 } // namespace tovanic::payroll

@@ -2,39 +2,73 @@
 
 #include "payroll/cents.h"
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <type_traits>
 
 namespace tovanic::payroll {
 
 // Appends one CSV field, quoted only where it holds a comma, a quote or a
 // line break.
 void appendField(std::string &line, std::string_view text);
-// Appends an amount of cents with two decimals: -1234 as -12.34. For a row's
-// Cents, or the 128-bit sums of a whole payroll.
-template <class Integer> void appendCents(std::string &line, Integer amount) {
-    using Magnitude = std::conditional_t<(sizeof(Integer) > 8), unsigned __int128, std::uint64_t>;
-    // Digits from the last one backwards: at least "0.00".
-    char digits[48];
-    char *begin = digits + sizeof digits;
-    auto magnitude = static_cast<Magnitude>(amount);
-    if (amount < 0)
-        magnitude = 0 - magnitude;
-    for (int digit = 0; digit < 3 || magnitude > 0; ++digit) {
-        if (digit == 2)
-            *--begin = '.';
-        *--begin = static_cast<char>('0' + static_cast<int>(magnitude % 10));
-        magnitude /= 10;
+// "00", "01", ... "99": two digits at a time.
+inline constexpr struct DigitPairs {
+    char text[200];
+    constexpr DigitPairs() : text() {
+        for (int i = 0; i < 100; ++i) {
+            text[2 * i] = static_cast<char>('0' + i / 10);
+            text[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
     }
-    if (amount < 0)
-        *--begin = '-';
-    line.append(begin, digits + sizeof digits);
+} kDigitPairs;
+
+// The most bytes putCents writes: a sign, 17 digits, the point and 2 more.
+inline constexpr std::size_t kMostCentsBytes = 21;
+
+// Writes an amount of cents with two decimals at `at`, -1234 as -12.34, and
+// returns where it ends.
+inline char *putCents(char *at, Cents amount) {
+    std::uint64_t magnitude = static_cast<std::uint64_t>(amount);
+    if (amount < 0) {
+        magnitude = 0 - magnitude;
+        *at++ = '-';
+    }
+    std::uint64_t yuan = magnitude / 100;
+    const auto cents = static_cast<unsigned>(magnitude % 100);
+    int digits = 1;
+    for (std::uint64_t power = 10; digits < 20 && yuan >= power; power *= 10)
+        ++digits;
+    char *const point = at + digits;
+    // The digits of the yuan from the last ones backwards.
+    char *p = point;
+    while (yuan >= 100) {
+        p -= 2;
+        std::memcpy(p, kDigitPairs.text + 2 * (yuan % 100), 2);
+        yuan /= 100;
+    }
+    if (yuan >= 10)
+        std::memcpy(p - 2, kDigitPairs.text + 2 * yuan, 2);
+    else
+        p[-1] = static_cast<char>('0' + yuan);
+    *point = '.';
+    std::memcpy(point + 1, kDigitPairs.text + 2 * cents, 2);
+    return point + 3;
+}
+
+// Appends an amount of cents as putCents writes it.
+inline void appendCents(std::string &line, Cents amount) {
+    char text[kMostCentsBytes];
+    line.append(text, putCents(text, amount));
 }
 void appendCount(std::string &line, int number);
+// Writes a whole number at `at`, at most 11 bytes, and returns where it ends.
+inline char *putCount(char *at, int number) {
+    return std::to_chars(at, at + 11, number).ptr;
+}
 
 // The output could not be written (errno in error).
 struct WriteError {

@@ -2,6 +2,7 @@
 
 #include "payroll/csv_reader.h"
 #include "payroll/csv_writer.h"
+#include "payroll/messages.h"
 
 #include <string>
 #include <string_view>
@@ -10,13 +11,9 @@ namespace tovanic::payroll {
 
 struct PlanOptions {
     bool exact = false; // the window's unrounded amounts instead of cents
-    int workers = 0;    // threads that plan rows; 0: as the machine has cores, up to 4
-};
-
-// A file that cannot be planned: the message line, "FILE:LINE: ..." (no
-// program name, no line end).
-struct DataError {
-    std::string message;
+    // Threads that plan rows; 0: one fewer than the CPUs the process may run
+    // on, at most 4, and none on one CPU, where the reading thread plans.
+    int workers = 0;
 };
 
 // What was planned: the number of rows and the sums of 总税 and 节税 as text.
@@ -28,15 +25,22 @@ struct PlanSummary {
 
 // The names of the columns the plan appends, in order.
 inline constexpr std::string_view kPlanColumns[] = {
-    "月薪",   "多一分月数", "多一分月税", "月税", "一次性奖金",
+    "月薪",   "多一分月数", "多一分月税", "月税",         "一次性奖金",
     "奖金税", "总税",       "已扣税",     "全按月薪总税", "节税"};
 
+// The workers planRows starts when PlanOptions::workers is 0, for `cpus`
+// CPUs to run on.
+int workersFor(int cpus);
+// The CPUs the calling thread may run on.
+int usableCpus();
+
 // Reads the header and every row and writes each with its plan appended, in
-// the order read. Rows are read and written on the calling thread, in batches
-// of a few thousand, and planned on worker threads meanwhile; a handful of
-// batches at a time are on their way. inputName names the input in messages.
-// Throws DataError, ReadError and WriteError; every row before the one that
-// failed has been handed to the output.
+// the order read. The calling thread reads whole records, in batches of a few
+// thousand rows or a few MiB, and writes the rows planned; worker threads
+// parse and plan the batches meanwhile, as many batches at a time as hold
+// a few tens of MiB. inputName names the input in messages. Throws
+// DataError, ReadError and WriteError; every row before the one that failed
+// has been handed to the output.
 PlanSummary planRows(CsvReader &reader, std::string_view inputName, OutputBuffer &output,
                      const PlanOptions &options);
 

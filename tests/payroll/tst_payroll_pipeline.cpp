@@ -9,6 +9,8 @@
 #include <QTemporaryFile>
 #include <QtTest>
 
+#include <optional>
+#include <sched.h>
 #include <unistd.h>
 
 using namespace tovanic::payroll;
@@ -19,6 +21,9 @@ class TestPayrollPipeline : public QObject {
   private slots:
     void rowsComeOutInOrder_data();
     void rowsComeOutInOrder();
+    void workersFromTheCpus_data();
+    void workersFromTheCpus();
+    void oneCpuIsFound();
 };
 
 namespace {
@@ -83,6 +88,35 @@ QByteArray readBack(QTemporaryFile &file) {
     return file.readAll();
 }
 
+// The calling thread on the first CPU it may run on, as long as it lives.
+class OnOneCpu {
+  public:
+    OnOneCpu() {
+        CPU_ZERO(&before_);
+        pinned_ = ::sched_getaffinity(0, sizeof before_, &before_) == 0;
+        if (!pinned_)
+            return;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &before_)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        }
+        pinned_ = ::sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    ~OnOneCpu() {
+        if (pinned_)
+            ::sched_setaffinity(0, sizeof before_, &before_);
+    }
+    bool pinned() const { return pinned_; }
+
+  private:
+    cpu_set_t before_;
+    bool pinned_ = false;
+};
+
 } // namespace
 
 void TestPayrollPipeline::rowsComeOutInOrder_data() {
@@ -95,6 +129,9 @@ void TestPayrollPipeline::rowsComeOutInOrder_data() {
     QTest::newRow("4 workers, a bad row 20001 of 40000") << 4 << 40000 << 20001;
     QTest::newRow("3 workers, a bad row 2049, first of a batch") << 3 << 10000 << 2049;
     QTest::newRow("1 worker, a bad row 30000 of 40000") << 1 << 40000 << 30000;
+    // 0: as many as the CPUs, here one, where the reading thread plans.
+    QTest::newRow("one CPU, 10000 rows") << 0 << 10000 << 0;
+    QTest::newRow("one CPU, a bad row 4097 of 10000") << 0 << 10000 << 4097;
 }
 
 void TestPayrollPipeline::rowsComeOutInOrder() {
@@ -119,6 +156,11 @@ void TestPayrollPipeline::rowsComeOutInOrder() {
     OutputBuffer buffer(output.handle());
     PlanOptions options;
     options.workers = workers;
+    std::optional<OnOneCpu> oneCpu;
+    if (workers == 0) {
+        oneCpu.emplace();
+        QVERIFY(oneCpu->pinned());
+    }
 
     if (badRow == 0) {
         const PlanSummary summary = planRows(reader, "payroll.csv", buffer, options);
@@ -141,6 +183,28 @@ void TestPayrollPipeline::rowsComeOutInOrder() {
     const QByteArray written = readBack(output);
     QCOMPARE(written.size(), planned.expected.size());
     QVERIFY(written == planned.expected);
+}
+
+void TestPayrollPipeline::workersFromTheCpus_data() {
+    QTest::addColumn<int>("cpus");
+    QTest::addColumn<int>("workers");
+    QTest::newRow("1 CPU: none, the reading thread plans") << 1 << 0;
+    QTest::newRow("2 CPUs") << 2 << 1;
+    QTest::newRow("4 CPUs") << 4 << 3;
+    QTest::newRow("5 CPUs") << 5 << 4;
+    QTest::newRow("64 CPUs: at most 4") << 64 << 4;
+}
+
+void TestPayrollPipeline::workersFromTheCpus() {
+    QFETCH(int, cpus);
+    QFETCH(int, workers);
+    QCOMPARE(workersFor(cpus), workers);
+}
+
+void TestPayrollPipeline::oneCpuIsFound() {
+    const OnOneCpu oneCpu;
+    QVERIFY(oneCpu.pinned());
+    QCOMPARE(usableCpus(), 1);
 }
 
 QTEST_APPLESS_MAIN(TestPayrollPipeline)

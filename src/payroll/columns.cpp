@@ -1,0 +1,80 @@
+#include "payroll/columns.h"
+
+#include "payroll/amounts.h"
+#include "payroll/messages.h"
+
+#include <algorithm>
+
+namespace tovanic::payroll {
+
+namespace {
+
+struct ColumnName {
+    std::string_view chinese;
+    std::string_view english; // matched without regard to case
+};
+
+constexpr ColumnName kPay{"待发薪金", "pay"};
+constexpr ColumnName kMonths{"剩余月份数", "months"};
+constexpr ColumnName kPaid{"已发一次性奖金总和", "paid_bonus"};
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+bool names(std::string_view header, const ColumnName &column) {
+    const std::string_view name = trimBlanks(header);
+    return name == column.chinese || equalsIgnoringCase(name, column.english);
+}
+
+} // namespace
+
+PayrollColumns::PayrollColumns(const CsvFields &header, std::string_view inputName, long line) {
+    for (std::size_t i = 0; i < header.fieldCount(); ++i)
+        header_.emplace_back(header.field(i));
+    const auto find = [&](const ColumnName &column, bool required) {
+        std::size_t found = kNone;
+        for (std::size_t i = 0; i < header_.size(); ++i) {
+            if (!names(header_[i], column))
+                continue;
+            if (found != kNone)
+                throw dataError(inputName, line,
+                                name(i) + ": " + shown(header_[i]) + " names the column " +
+                                    std::string(column.chinese) + " a second time");
+            found = i;
+        }
+        if (found == kNone && required)
+            throw dataError(inputName, line,
+                            "no column " + std::string(column.chinese) + " (or " +
+                                std::string(column.english) + ") in the header");
+        return found;
+    };
+    pay_ = find(kPay, true);
+    months_ = find(kMonths, true);
+    paid_ = find(kPaid, false);
+}
+
+std::string PayrollColumns::name(std::size_t column) const {
+    if (column < header_.size()) {
+        const std::string_view name = trimBlanks(header_[column]);
+        if (!name.empty())
+            return std::string(name);
+    }
+    return "column " + std::to_string(column + 1);
+}
+
+std::size_t PayrollColumns::column(RowTrouble::Cell cell) const {
+    switch (cell) {
+    case RowTrouble::Pay:
+        return pay_;
+    case RowTrouble::Months:
+        return months_;
+    case RowTrouble::Paid:
+        break;
+    }
+    return paid_;
+}
+
+} // namespace tovanic::payroll

@@ -1,0 +1,266 @@
+#include "payroll/csv_fields.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+namespace tovanic::payroll {
+
+namespace {
+
+// Bytes that end a run of plain text in a field that is not quoted.
+const std::array<bool, 256> kStopsPlainRun = [] {
+    std::array<bool, 256> stops{};
+    for (unsigned char c : {',', '"', '\n', '\r'})
+        stops[c] = true;
+    return stops;
+}();
+
+// The offset of the first byte that is not UTF-8 in text, or npos. Overlong
+// forms, surrogates and code points beyond U+10FFFF are not UTF-8.
+std::size_t firstInvalidUtf8(std::string_view text) {
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    while (i < size) {
+        // Eight ASCII bytes at a time: most of a payroll is ASCII.
+        if (i + 8 <= size) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes + i, 8);
+            if ((word & 0x8080808080808080ull) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        const unsigned char lead = bytes[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        unsigned char low = 0x80, high = 0xBF; // allowed range of the second byte
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0)
+                low = 0xA0;
+            if (lead == 0xED)
+                high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0)
+                low = 0x90;
+            if (lead == 0xF4)
+                high = 0x8F;
+        } else {
+            return i;
+        }
+        if (i + length > size)
+            return i;
+        if (bytes[i + 1] < low || bytes[i + 1] > high)
+            return i;
+        for (std::size_t k = 2; k < length; ++k)
+            if (bytes[i + k] < 0x80 || bytes[i + k] > 0xBF)
+                return i;
+        i += length;
+    }
+    return std::string_view::npos;
+}
+
+} // namespace
+
+void CsvFields::parse(std::string_view bytes, long line, bool cut) {
+    line_ = line;
+    quoted_ = false;
+    if (cut || !parsePlain(bytes))
+        parseQuoted(bytes, cut);
+}
+
+void CsvFields::fail(CsvError::Kind kind, std::string_view text, unsigned char byte) const {
+    throw CsvError{kind, line_, fields_.size(), std::string(text), byte};
+}
+
+// Most records hold neither quotes nor carriage returns but the one of their
+// line end: their fields are the bytes between the commas, as they are. False
+// when the record needs parseQuoted.
+bool CsvFields::parsePlain(std::string_view bytes) {
+    std::string_view content = bytes;
+    if (!content.empty() && content.back() == '\n') {
+        content.remove_suffix(1);
+        if (!content.empty() && content.back() == '\r')
+            content.remove_suffix(1);
+    }
+    fields_.clear();
+    const char *const begin = content.data();
+    const char *const end = begin + content.size();
+    const char *fieldBegin = begin;
+    for (const char *p = begin; p < end; ++p) {
+        if (!kStopsPlainRun[static_cast<unsigned char>(*p)])
+            continue;
+        if (*p != ',')
+            return false;
+        fields_.emplace_back(fieldBegin, static_cast<std::size_t>(p - fieldBegin));
+        fieldBegin = p + 1;
+    }
+    fields_.emplace_back(fieldBegin, static_cast<std::size_t>(end - fieldBegin));
+    joined_ = content;
+
+    if (content.size() > kMaxRecordBytes) {
+        // Where parseQuoted would stop, which looks after each run of plain
+        // bytes: at the first field, not empty, that ends past the limit.
+        for (std::size_t i = 0; i < fields_.size(); ++i) {
+            const std::string_view field = fields_[i];
+            if (!field.empty() &&
+                static_cast<std::size_t>(field.data() + field.size() - begin) > kMaxRecordBytes) {
+                fields_.resize(i);
+                fail(CsvError::RecordTooLong, field);
+            }
+        }
+    }
+    // Checked per field, as a sequence must not run from one field into the
+    // next; most records are ASCII and need one look.
+    if (firstInvalidUtf8(content) != std::string_view::npos) {
+        for (std::size_t i = 0; i < fields_.size(); ++i) {
+            const std::string_view field = fields_[i];
+            const std::size_t bad = firstInvalidUtf8(field);
+            if (bad != std::string_view::npos) {
+                fields_.resize(i);
+                fail(CsvError::NotUtf8, field, static_cast<unsigned char>(field[bad]));
+            }
+        }
+    }
+    return true;
+}
+
+// In parseQuoted: the field open is the one in trouble, as far as read.
+void CsvFields::failHere(CsvError::Kind kind) const {
+    fail(kind, std::string_view(text_).substr(ends_.empty() ? 0 : ends_.back() + 1));
+}
+
+void CsvFields::checkLength() const {
+    if (text_.size() > kMaxRecordBytes)
+        failHere(CsvError::RecordTooLong);
+}
+
+void CsvFields::endField() {
+    ends_.push_back(text_.size());
+    fields_.emplace_back(); // a place for the field, pointed at in endRecord
+}
+
+void CsvFields::endRecord() {
+    endField();
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i < ends_.size(); ++i) {
+        fields_[i] = std::string_view(text_).substr(begin, ends_[i] - begin);
+        begin = ends_[i] + 1;
+    }
+    joined_ = text_;
+    if (firstInvalidUtf8(text_) == std::string_view::npos)
+        return;
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        const std::string_view field = fields_[i];
+        const std::size_t bad = firstInvalidUtf8(field);
+        if (bad != std::string_view::npos) {
+            fields_.resize(i);
+            fail(CsvError::NotUtf8, field, static_cast<unsigned char>(field[bad]));
+        }
+    }
+}
+
+// The whole parse, a byte at a time where bytes mean something: quoted
+// fields are decoded into text_.
+void CsvFields::parseQuoted(std::string_view bytes, bool cut) {
+    text_.clear();
+    ends_.clear();
+    fields_.clear();
+    enum class State { FieldStart, Unquoted, Quoted, QuoteInQuoted, CarriageReturn };
+    State state = State::FieldStart;
+    const char *p = bytes.data();
+    const char *const end = p + bytes.size();
+    for (;;) {
+        if (p == end) {
+            if (cut)
+                failHere(CsvError::RecordTooLong);
+            switch (state) {
+            case State::Quoted:
+                failHere(CsvError::UnclosedQuote);
+            case State::CarriageReturn:
+                failHere(CsvError::BareCarriageReturn);
+            default:
+                endRecord();
+                return;
+            }
+        }
+        if (state == State::Unquoted || state == State::FieldStart) {
+            // The run of plain bytes up to the next one that means something.
+            const char *stop = p;
+            while (stop < end && !kStopsPlainRun[static_cast<unsigned char>(*stop)])
+                ++stop;
+            if (stop > p) {
+                text_.append(p, static_cast<std::size_t>(stop - p));
+                p = stop;
+                state = State::Unquoted;
+                checkLength();
+                continue;
+            }
+        } else if (state == State::Quoted) {
+            const void *quote = std::memchr(p, '"', static_cast<std::size_t>(end - p));
+            const char *stop = quote ? static_cast<const char *>(quote) : end;
+            text_.append(p, static_cast<std::size_t>(stop - p));
+            p = stop;
+            checkLength();
+            if (p == end)
+                continue;
+        }
+
+        const char c = *p++;
+        switch (state) {
+        case State::FieldStart:
+        case State::Unquoted:
+            if (c == ',') {
+                endField();
+                text_.push_back(',');
+                state = State::FieldStart;
+            } else if (c == '\n') {
+                endRecord();
+                return;
+            } else if (c == '\r') {
+                state = State::CarriageReturn;
+            } else if (c == '"') {
+                if (state == State::Unquoted)
+                    failHere(CsvError::QuoteInUnquotedField);
+                quoted_ = true;
+                state = State::Quoted;
+            }
+            break;
+        case State::Quoted: // c is the quote that stopped the run
+            state = State::QuoteInQuoted;
+            break;
+        case State::QuoteInQuoted:
+            if (c == '"') {
+                text_.push_back('"');
+                state = State::Quoted;
+            } else if (c == ',') {
+                endField();
+                text_.push_back(',');
+                state = State::FieldStart;
+            } else if (c == '\n') {
+                endRecord();
+                return;
+            } else if (c == '\r') {
+                state = State::CarriageReturn;
+            } else {
+                failHere(CsvError::TextAfterClosingQuote);
+            }
+            break;
+        case State::CarriageReturn:
+            if (c != '\n')
+                failHere(CsvError::BareCarriageReturn);
+            endRecord();
+            return;
+        }
+    }
+}
+
+} // namespace tovanic::payroll

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tovanic::payroll {
+
+// A record that cannot be taken: the line it starts on, the field (0 first)
+// the trouble is in, and what the trouble is.
+struct CsvError {
+    enum Kind {
+        UnclosedQuote,
+        QuoteInUnquotedField,
+        TextAfterClosingQuote,
+        BareCarriageReturn,
+        RecordTooLong,
+        NotUtf8
+    };
+    Kind kind;
+    long line;
+    std::size_t field;
+    std::string text;   // the field as far as it was read
+    unsigned char byte; // NotUtf8: the first byte that is not UTF-8
+};
+
+// The fields of one RFC 4180 record, parsed from the bytes the reader found
+// for it: fields separated by commas, quoted with double quotes (a quote
+// inside doubled), the record ending in LF or CRLF, or in nothing at the end
+// of the input. Every field must be UTF-8, and the fields joined by commas
+// must not pass kMaxRecordBytes. A record without quotes is not copied: its
+// fields point into the bytes given, which must outlive them.
+class CsvFields {
+  public:
+    // A record longer than this is refused rather than held.
+    static constexpr std::size_t kMaxRecordBytes = std::size_t{1} << 20;
+
+    // Parses the bytes of the record that starts on `line`. `cut`: they are
+    // only the start of a record the reader would not hold whole. Throws
+    // CsvError.
+    void parse(std::string_view bytes, long line, bool cut = false);
+
+    std::size_t fieldCount() const { return fields_.size(); }
+    std::string_view field(std::size_t index) const { return fields_[index]; }
+    // The fields joined by commas: the record as CSV whenever no field was
+    // quoted, for a field that needs no quotes holds no comma.
+    std::string_view joinedFields() const { return joined_; }
+    bool anyFieldQuoted() const { return quoted_; }
+    long line() const { return line_; }
+
+  private:
+    bool parsePlain(std::string_view bytes);
+    void parseQuoted(std::string_view bytes, bool cut);
+    void endField();
+    void endRecord();
+    [[noreturn]] void fail(CsvError::Kind kind, std::string_view text,
+                           unsigned char byte = 0) const;
+    [[noreturn]] void failHere(CsvError::Kind kind) const;
+    void checkLength() const;
+
+    std::vector<std::string_view> fields_;
+    std::string_view joined_;
+    bool quoted_ = false;
+    long line_ = 0;
+
+    // A record with quotes or carriage returns, decoded: the fields with a
+    // comma after each but the last, and where each field ends.
+    std::string text_;
+    std::vector<std::size_t> ends_;
+};
+
+} // namespace tovanic::payroll

@@ -1,0 +1,105 @@
+// tovanic-plan holds a bounded number of bytes however wide the rows: a file
+// of rows near the 1 MiB record limit, far bigger than that bound, is planned
+// in well under 64 MiB. The program runs as a child of its own, so that its
+// peak resident memory is its own.
+#include "support/work_share.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#ifndef TOVANIC_TEST_SANITIZED
+#define TOVANIC_TEST_SANITIZED 0
+#endif
+
+extern char **environ;
+
+class TestPayrollMemory : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void wideRowsInBoundedMemory();
+};
+
+namespace {
+
+constexpr long kMostKiB = 64 * 1024;
+// 100000 over 12 months with nothing paid, worked by hand: the bonus 18000 at
+// 540, wages 6833.33 and 4 cents more at 228.33.
+const QByteArray kAmounts = ",100000,12,0";
+const QByteArray kPlan = ",6833.33,4,228.33,228.33,18000.00,540.00,3279.96,0.00,4940.04,1660.08";
+
+// Runs tovanic-plan on `input` into `output`: its exit status and its peak
+// resident memory in KiB, or -1.
+std::pair<int, long> runPlan(const QByteArray &input, const QByteArray &output) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.constData(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    char program[] = TOVANIC_PLAN_PROGRAM;
+    char quiet[] = "--quiet";
+    QByteArray inputPath = input;
+    char *arguments[] = {program, quiet, inputPath.data(), nullptr};
+    pid_t child = -1;
+    const int started = posix_spawn(&child, program, &actions, nullptr, arguments, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0)
+        return {-1, -1};
+    int status = 0;
+    rusage usage{};
+    if (::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status))
+        return {-1, -1};
+    return {WEXITSTATUS(status), usage.ru_maxrss};
+}
+
+} // namespace
+
+// Rows with a carried column of 1048000 bytes, their records just inside the
+// limit: 96 of them make 96 MiB, which no batch holds at once.
+void TestPayrollMemory::wideRowsInBoundedMemory() {
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    const QByteArray inputPath = QFile::encodeName(directory.filePath("wide.csv"));
+    const QByteArray outputPath = QFile::encodeName(directory.filePath("plan.csv"));
+    const int rows = tovanic::test::sharedCount(96);
+    const QByteArray wide(1048000, 'w');
+    {
+        QFile input(QString::fromLocal8Bit(inputPath));
+        QVERIFY(input.open(QIODevice::WriteOnly));
+        input.write("姓名,备注,待发薪金,剩余月份数,已发一次性奖金总和\n");
+        for (int i = 0; i < rows; ++i)
+            input.write("员工" + QByteArray::number(i) + ',' + wide + kAmounts + '\n');
+    }
+
+    const auto [status, peakKiB] = runPlan(inputPath, outputPath);
+    QCOMPARE(status, 0);
+
+    QFile output(QString::fromLocal8Bit(outputPath));
+    QVERIFY(output.open(QIODevice::ReadOnly));
+    QCOMPARE(output.readLine(),
+             QByteArray("姓名,备注,待发薪金,剩余月份数,已发一次性奖金总和,月薪,多一分月数,"
+                        "多一分月税,月税,一次性奖金,奖金税,总税,已扣税,全按月薪总税,节税\n"));
+    for (int i = 0; i < rows; ++i) {
+        const QByteArray line = output.readLine(2 << 20);
+        QCOMPARE(line.size(), (QByteArray::number(i).size() + 7 + wide.size() + kAmounts.size() +
+                               kPlan.size() + 1));
+        QVERIFY(line.startsWith("员工" + QByteArray::number(i) + ",www"));
+        QVERIFY(line.endsWith(kAmounts + kPlan + '\n'));
+    }
+    QVERIFY(output.atEnd());
+
+    // The sanitizers keep memory of their own beside the program's.
+    if (TOVANIC_TEST_SANITIZED)
+        QSKIP("peak memory is not the program's own under the sanitizers");
+    QVERIFY2(peakKiB > 0 && peakKiB < kMostKiB, qPrintable(QString::number(peakKiB) + " KiB"));
+}
+
+QTEST_APPLESS_MAIN(TestPayrollMemory)
+#include "tst_payroll_memory.moc"
