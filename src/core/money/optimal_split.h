@@ -60,7 +60,7 @@ Split optimalSplit(const Schedule &schedule, Cents pay, int months, Cents paid,
 // The total before rounding, in hundredths of a cent, with the pay less the
 // bonus shared as m equal wages of (S - b) / m (not the cents q and q + 1):
 //   U(b) = m WT*((S - b) / m) + BT*(P + b) - BT*(P),
-// WT* and BT* the exact taxes. The months' part is exact in hundredths:
+// WT* and BT* the exact taxes. The months' tax is exact in hundredths:
 // m x ((S - b) / m - allowance) x rate - m x deduction, the bracket that of
 // S - b - m x allowance against m x its bound.
 std::int64_t unroundedTotal(const Schedule &schedule, Cents pay, int months, Cents paid,
