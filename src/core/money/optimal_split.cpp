@@ -267,4 +267,54 @@ Split optimalSplit(const Schedule &schedule, Cents pay, int months, Cents paid,
     return least;
 }
 
+std::int64_t unroundedTotal(const Schedule &schedule, Cents pay, int months, Cents paid,
+                            Cents bonus) {
+    // The months' taxable income together, and the bonus's exact tax.
+    const Cents taxable = pay - bonus - months * schedule.monthlyAllowance;
+    std::int64_t wages = 0;
+    if (taxable > 0) {
+        for (const Bracket &bracket : schedule.brackets) {
+            if (bracket.upper == kNoUpper || taxable <= bracket.upper * months) {
+                wages = taxable * bracket.percent - months * bracket.quickDeduction * 100;
+                break;
+            }
+        }
+    }
+    const auto exactBonusTax = [&](Cents amount) -> std::int64_t {
+        if (amount <= 0)
+            return 0;
+        const Rule rule = bonusRule(schedule, amount);
+        return amount * rule.percent - rule.deduction;
+    };
+    return wages + exactBonusTax(paid + bonus) - exactBonusTax(paid);
+}
+
+Cents unroundedOptimumBonus(const Schedule &schedule, Cents pay, int months, Cents paid) {
+    Cents best = 0;
+    std::int64_t least = unroundedTotal(schedule, pay, months, paid, 0);
+    const auto consider = [&](Cents bonus) {
+        if (bonus < 0 || bonus > pay)
+            return;
+        const std::int64_t total = unroundedTotal(schedule, pay, months, paid, bonus);
+        if (total < least || (total == least && bonus < best)) {
+            least = total;
+            best = bonus;
+        }
+    };
+    consider(pay);
+    consider(pay - months * schedule.monthlyAllowance);
+    for (const Bracket &bracket : schedule.brackets) {
+        if (bracket.upper == kNoUpper)
+            continue;
+        consider(pay - months * (schedule.monthlyAllowance + bracket.upper));
+        consider(bracket.upper * 12 - paid);
+    }
+    return best;
+}
+
+Split planMonthly(const Schedule &schedule, Cents pay, int months, Cents paid) {
+    return optimalSplit(schedule, pay, months, paid,
+                        unroundedOptimumBonus(schedule, pay, months, paid));
+}
+
 } // namespace tovanic::money

@@ -57,4 +57,30 @@ Split splitAt(const Schedule &schedule, Cents pay, int months, Cents paid, Cents
 Split optimalSplit(const Schedule &schedule, Cents pay, int months, Cents paid,
                    std::optional<Cents> preferredBonus = std::nullopt);
 
+// The total before rounding, in hundredths of a cent, with the pay less the
+// bonus shared as m equal wages of (S - b) / m (not the cents q and q + 1):
+//   U(b) = m WT*((S - b) / m) + BT*(P + b) - BT*(P),
+// WT* and BT* the exact taxes. The months' tax is exact in hundredths:
+// m x ((S - b) / m - allowance) x rate - m x deduction, the bracket that of
+// S - b - m x allowance against m x its bound.
+std::int64_t unroundedTotal(const Schedule &schedule, Cents pay, int months, Cents paid,
+                            Cents bonus);
+
+// The smallest bonus b from 0 to S that minimises U. U is linear in b but
+// where a piece of it begins or ends: at b = 0 and b = S, where the months'
+// wage meets the allowance or a wage bound (S - b = m x (allowance + bound)),
+// and where P + b meets a bonus bound (12 x bound), beyond which the bonus
+// tax jumps up (the bound itself is taxed at the lower bracket). A
+// piecewise-linear function that jumps only upwards, and keeps the lower
+// value on the jump, takes its least value, first, at one of those ends, all
+// of them whole cents: the least of a few dozen.
+Cents unroundedOptimumBonus(const Schedule &schedule, Cents pay, int months, Cents paid);
+
+// The plan of a monthly schedule but September 2011's: the split of the
+// least total in cents, and among the bonuses of that total the unrounded
+// optimum when it is one of them, otherwise the smallest. A bonus that ends
+// where the bonus's bracket ends (36000.00 rather than 35999.96) is kept when
+// a cent's rounding makes another as cheap.
+Split planMonthly(const Schedule &schedule, Cents pay, int months, Cents paid);
+
 } // namespace tovanic::money

@@ -1,0 +1,181 @@
+#include "core/money/annual_plan_2019.h"
+
+#include "core/money/schedules.h"
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+
+namespace tovanic::money {
+
+namespace {
+
+constexpr Cents kMonthlyAllowance2019 = 500000;
+
+// A table's exact tax of an amount in hundredths of a cent: the bracket that
+// holds amount <= bound x scale; nothing on 0 or less.
+std::int64_t exactTax(std::span<const Bracket> brackets, Cents amount, Cents scale) {
+    if (amount <= 0)
+        return 0;
+    for (const Bracket &bracket : brackets)
+        if (bracket.upper == kNoUpper || amount <= bracket.upper * scale)
+            return amount * bracket.percent - bracket.quickDeduction * 100;
+    return 0;
+}
+
+std::int64_t exactAnnualTax(Cents taxable) {
+    return exactTax(kBracketsAnnual2019, taxable, 1);
+}
+
+std::int64_t exactBonusTax(Cents bonus) {
+    return exactTax(kBracketsOctober2018, bonus, 12);
+}
+
+// Deductions for each month of the year: the allowance and the rest.
+Cents monthlyDeductions(const AnnualInputs2019 &in) {
+    return kMonthlyAllowance2019 + in.special + in.additional;
+}
+
+// The b where the year's taxable income is exactly `taxable`: wagesPaid +
+// S - b - deductions = taxable.
+Cents bonusWhereTaxableIs(const AnnualInputs2019 &in, Cents taxable) {
+    return in.wagesPaid + in.pay - monthlyDeductions(in) * (in.monthsWorked + in.months) - taxable;
+}
+
+// The ends of the pieces of [0, S] on which both taxes are linear, rising,
+// without repeats, into cuts; their number.
+constexpr std::size_t kMostCuts =
+    2 * std::size(kBracketsOctober2018) + std::size(kBracketsAnnual2019) + 3;
+
+std::size_t cutPoints(const AnnualInputs2019 &in, std::array<Cents, kMostCuts> &cuts) {
+    std::size_t count = 0;
+    const auto add = [&](Cents b) {
+        if (b >= 0 && b <= in.pay)
+            cuts[count++] = b;
+    };
+    add(0);
+    add(in.pay);
+    for (const Bracket &bracket : kBracketsOctober2018) {
+        if (bracket.upper == kNoUpper)
+            continue;
+        add(bracket.upper * 12);
+        add(bracket.upper * 12 + 1);
+    }
+    add(bonusWhereTaxableIs(in, 0));
+    for (const Bracket &bracket : kBracketsAnnual2019)
+        if (bracket.upper != kNoUpper)
+            add(bonusWhereTaxableIs(in, bracket.upper));
+    std::sort(cuts.begin(), cuts.begin() + count);
+    return static_cast<std::size_t>(std::unique(cuts.begin(), cuts.begin() + count) - cuts.begin());
+}
+
+} // namespace
+
+Cents annualTaxable2019(const AnnualInputs2019 &in, Cents bonus) {
+    return std::max<Cents>(0, bonusWhereTaxableIs(in, 0) - bonus);
+}
+
+Cents annualTax2019(Cents taxable) {
+    return roundHundredths(exactAnnualTax(taxable));
+}
+
+Cents separateBonusTax2019(Cents bonus) {
+    return roundHundredths(exactBonusTax(bonus));
+}
+
+Cents yearTax2019(const AnnualInputs2019 &in, Cents bonus) {
+    return annualTax2019(annualTaxable2019(in, bonus)) + separateBonusTax2019(bonus);
+}
+
+std::int64_t unroundedYearTax2019(const AnnualInputs2019 &in, Cents bonus) {
+    return exactAnnualTax(annualTaxable2019(in, bonus)) + exactBonusTax(bonus);
+}
+
+Cents unroundedOptimumBonus2019(const AnnualInputs2019 &in) {
+    std::array<Cents, kMostCuts> cuts;
+    const std::size_t count = cutPoints(in, cuts);
+    Cents best = 0;
+    std::int64_t least = unroundedYearTax2019(in, 0);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::int64_t tax = unroundedYearTax2019(in, cuts[i]);
+        if (tax < least) { // the cuts rise: on a tie the smaller stays
+            least = tax;
+            best = cuts[i];
+        }
+    }
+    return best;
+}
+
+Cents optimalBonus2019(const AnnualInputs2019 &in) {
+    if (in.paidBonus > 0 || in.foldBonus || in.pay <= 0)
+        return 0;
+    std::array<Cents, kMostCuts> cuts;
+    const std::size_t count = cutPoints(in, cuts);
+    Cents best = 0;
+    Cents least = yearTax2019(in, 0);
+    const auto tryRange = [&](Cents from, Cents to) {
+        for (Cents b = from; b <= to; ++b) {
+            const Cents tax = yearTax2019(in, b);
+            if (tax < least || (tax == least && b < best)) {
+                least = tax;
+                best = b;
+            }
+        }
+    };
+    // Each piece [cuts[i], cuts[i + 1]]: its first and last 100 cents.
+    for (std::size_t i = 0; i + 1 < count; ++i) {
+        const Cents from = cuts[i];
+        const Cents to = cuts[i + 1];
+        if (to - from < 200) {
+            tryRange(from, to);
+        } else {
+            tryRange(from, from + 99);
+            tryRange(to - 99, to);
+        }
+    }
+    const Cents preferred = unroundedOptimumBonus2019(in);
+    if (preferred != best && yearTax2019(in, preferred) == least)
+        return preferred;
+    return best;
+}
+
+std::vector<Cents> withholdMonths2019(const AnnualInputs2019 &in, std::span<const Cents> wages) {
+    std::vector<Cents> withholding;
+    withholding.reserve(wages.size());
+    Cents income = in.wagesPaid;
+    Cents withheld = in.withheld;
+    int month = in.monthsWorked;
+    for (const Cents wage : wages) {
+        income += wage;
+        ++month;
+        const Cents taxable = std::max<Cents>(0, income - monthlyDeductions(in) * month);
+        const Cents due = std::max<Cents>(0, annualTax2019(taxable) - withheld);
+        withholding.push_back(due);
+        withheld += due;
+    }
+    return withholding;
+}
+
+AnnualPlan2019 planAnnual2019(const AnnualInputs2019 &in) {
+    assert(in.months >= 1 && in.months <= 12);
+    AnnualPlan2019 plan;
+    plan.bonus = optimalBonus2019(in);
+    const Cents rest = in.pay - plan.bonus;
+    plan.wage = rest / in.months;
+    plan.centMoreMonths = static_cast<int>(rest % in.months);
+    std::vector<Cents> wages(static_cast<std::size_t>(in.months), plan.wage);
+    for (int i = 0; i < plan.centMoreMonths; ++i)
+        ++wages[static_cast<std::size_t>(i)];
+    plan.withholding = withholdMonths2019(in, wages);
+    for (const Cents due : plan.withholding)
+        plan.monthsWithheld += due;
+    plan.comprehensiveTax = annualTax2019(annualTaxable2019(in, plan.bonus));
+    plan.bonusTax = separateBonusTax2019(plan.bonus);
+    plan.total = plan.comprehensiveTax - in.withheld + plan.bonusTax;
+    plan.paidBonusTax = separateBonusTax2019(in.paidBonus);
+    plan.foldedTotal = annualTax2019(annualTaxable2019(in, 0)) - in.withheld;
+    plan.saving = plan.foldedTotal - plan.total;
+    return plan;
+}
+
+} // namespace tovanic::money
