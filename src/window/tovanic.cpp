@@ -6,6 +6,7 @@
 #include "window/clipped_text_tip.h"
 #include "window/controls.h"
 #include "window/enter_presses_button.h"
+#include "window/light_palette.h"
 #include "window/line_edit_fields.h"
 #include "window/pictures.h"
 #include "window/usage_picture_view.h"
@@ -154,7 +155,9 @@ Tovanic::Tovanic(QWidget *parent) : QWidget(parent) {
     setObjectName(kWindowName);
     setWindowTitle(kWindowCaption);
     setWindowIcon(programIcon());
-    QPalette background = palette();
+    // The colours the captions were drawn for, on a dark desktop too; the
+    // controls inherit them.
+    QPalette background = lightPalette();
     background.setColor(QPalette::Window, background.color(QPalette::HighlightedText));
     setPalette(background);
     setAutoFillBackground(true);
@@ -214,6 +217,7 @@ void Tovanic::runCommand(QPushButton &button, const Command &command) {
 
 void Tovanic::showMessage(const char *text) {
     QMessageBox box(this);
+    useLightPalette(box); // a box is a window of its own and inherits no palette
     box.setWindowTitle(kMessageTitle);
     box.setTextFormat(Qt::PlainText);
     box.setText(QString::fromUtf8(text));
