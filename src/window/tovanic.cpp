@@ -21,6 +21,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStringList>
 
 #include <algorithm>
@@ -141,6 +142,15 @@ constexpr auto kCommandButtons = []() consteval {
 }
 ();
 
+// The desktop's key to quit, and Ctrl+Q wherever the desktop has another.
+QList<QKeySequence> quitKeys() {
+    QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Quit);
+    const QKeySequence ctrlQ(Qt::CTRL | Qt::Key_Q);
+    if (!keys.contains(ctrlQ))
+        keys << ctrlQ;
+    return keys;
+}
+
 QIcon programIcon() {
     QIcon icon;
     for (int size : kIconSizes)
@@ -196,6 +206,9 @@ Tovanic::Tovanic(QWidget *parent) : QWidget(parent) {
     }
     connect(static_cast<QPushButton *>(controls_[kExitButton]), &QPushButton::clicked, this,
             &QWidget::close);
+    auto *quit = new QShortcut(this);
+    quit->setKeys(quitKeys());
+    connect(quit, &QShortcut::activated, this, &QWidget::close);
 
     controls_[kFirstField]->setFocus();
 }
