@@ -32,6 +32,10 @@ using namespace tovanic;
 namespace {
 
 constexpr double kSmallestLabelPoints = 9;
+// What a field holds, as screen readers describe it.
+constexpr int kMonthsField = 31;
+constexpr const char *kMonthsDescription = "1 到 12 的月份数";
+constexpr const char *kAmountDescription = "以元计的金额";
 // Qt's standard limit of a single-line field: no amount needs a tenth of it,
 // and a paste beyond it is cut there instead of swamping the field.
 constexpr int kFieldMaxLength = 32767;
@@ -96,6 +100,10 @@ QWidget *makeControl(const ControlDescriptor &control, QWidget *window) {
         auto *field = new QLineEdit(window);
         field->setMaxLength(kFieldMaxLength);
         tipClippedText(*field);
+        // Without a description of its own, screen readers would read the
+        // tooltip, the field's whole text again, as its description.
+        field->setAccessibleDescription(QString::fromUtf8(
+            fieldNumber(control) == kMonthsField ? kMonthsDescription : kAmountDescription));
         return field;
     }
     case ControlKind::Button: {
