@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/setup.sh
-ensure_packages "${TOVANIC_PACKAGES[@]}" dpkg-dev file desktop-file-utils xvfb xauth \
+ensure_packages "${TOVANIC_PACKAGES[@]}" dpkg-dev file desktop-file-utils xvfb xauth x11-utils \
     lintian appstream
 
 build=${1:-build}
@@ -72,6 +72,10 @@ for package in libqt6core6 libqt6gui6 libqt6widgets6 "$xcb_plugin" \
     fonts-arphic-uming fonts-arphic-ukai fonts-wqy-zenhei qt6-translations-l10n; do
     grep -E -q "(^|, )$package( \(|,|$)" <<<"$depends" || fail "Depends lacks $package: $depends"
 done
+# And what a Wayland desktop wants for a window of its own.
+recommends=$(dpkg-deb -f "$deb" Recommends)
+grep -E -q "(^|, )qt6-wayland( \(|,|$)" <<<"$recommends" ||
+    fail "Recommends lacks qt6-wayland: $recommends"
 
 unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
@@ -154,6 +158,27 @@ if [ $status -ne 124 ]; then
     fail "the program from the package ended by itself (status $status) instead of running"
 fi
 
+# Its window has the X11 class that the desktop entry names as StartupWMClass,
+# by which the desktop finds the entry's icon and name for it.
+# Prints the WM_CLASS of the window of the program given as $0.
+wm_class_of_window='
+    "$0" &
+    pid=$! id=""
+    for i in $(seq 100); do
+        id=$(xwininfo -root -tree 2>/dev/null | awk "/\"Tovanic\"/ { print \$1; exit }")
+        [ -n "$id" ] && break
+        sleep 0.1
+    done
+    [ -z "$id" ] || xprop -id "$id" WM_CLASS
+    kill "$pid"'
+wm_class=$(grep -x 'StartupWMClass=.*' "$entry" | cut -d= -f2-)
+[ -n "$wm_class" ] || fail "the desktop entry lacks StartupWMClass"
+window_class=$(QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" \
+    timeout 20 bash -c "$wm_class_of_window" "$unpacked/usr/bin/tovanic" 2>/dev/null) || true
+[[ $window_class == *", \"$wm_class\"" ]] ||
+    fail "the window's class is not the entry's $wm_class: $window_class"
+
 [ $failed -eq 0 ] || exit 1
 echo "package: $deb"
 echo "  Depends: $depends"
+echo "  Recommends: $recommends"

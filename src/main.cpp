@@ -1,3 +1,4 @@
+#include "window/application.h"
 #include "window/command_line.h"
 #include "window/tovanic.h"
 #include "window/translation.h"
@@ -5,8 +6,7 @@
 #include <QApplication>
 
 int main(int argc, char *argv[]) {
-    QCoreApplication::setApplicationName(QStringLiteral("tovanic"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(TOVANIC_VERSION));
+    tovanic::nameApplication(QStringLiteral(TOVANIC_VERSION));
     // Before QApplication: --help and --version must not need a display.
     if (const std::optional<int> exitCode = tovanic::handleCommandLine(argc, argv))
         return *exitCode;

@@ -5,21 +5,78 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 namespace tovanic {
 
 namespace {
 
 constexpr int kUsageError = 2;
+constexpr int kWriteError = 1;
 
-// Qt's documented options for every widget program under X11 or Wayland; they
-// keep working, and QApplication reads them later. Hidden from the help.
-const char *const kQtValueOptions[] = {
-    "platform",    "platformpluginpath", "platformtheme", "plugin",  "qwindowgeometry",
-    "qwindowicon", "qwindowtitle",       "session",       "display", "geometry",
-    "style",       "stylesheet",         "qmljsdebugger"};
-const char *const kQtFlagOptions[] = {"reverse", "widgetcount"};
+// Qt's documented options for every widget program under X11 or Wayland, and
+// those its X11 platform reads (-display, -name, -nograb, ...); they keep
+// working, handed on to QApplication in the form Qt reads them. Hidden from
+// the help.
+const char *const kQtValueOptions[] = {"platform",
+                                       "platformpluginpath",
+                                       "platformtheme",
+                                       "plugin",
+                                       "qwindowgeometry",
+                                       "qwindowicon",
+                                       "qwindowtitle",
+                                       "session",
+                                       "display",
+                                       "geometry",
+                                       "name",
+                                       "title",
+                                       "icon",
+                                       "visual",
+                                       "style",
+                                       "stylesheet",
+                                       "qmljsdebugger"};
+const char *const kQtFlagOptions[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+// The one value Qt reads only joined to its option by '='.
+const char *const kJoinedValueOption = "qmljsdebugger";
+
+bool isOneOf(const QString &name, const auto &names) {
+    return std::any_of(std::begin(names), std::end(names),
+                       [&name](const char *known) { return name == QLatin1String(known); });
+}
+
+// The arguments for QApplication, once the parser has taken them all: each
+// Qt option as Qt itself reads it, one dash and its value in the next word
+// ("--platform=xcb" is "-platform xcb"), whatever spelling the parser took.
+QStringList qtArguments(const QStringList &arguments) {
+    QStringList handedOn{arguments.value(0)};
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        QString word = arguments[i];
+        word.remove(0, word.startsWith(QLatin1String("--")) ? 2 : 1);
+        const qsizetype equals = word.indexOf('=');
+        const QString name = equals < 0 ? word : word.left(equals);
+        if (isOneOf(name, kQtFlagOptions)) {
+            handedOn << '-' + name;
+            continue;
+        }
+        QString value = equals < 0 ? arguments.value(++i) : word.mid(equals + 1);
+        if (name == QLatin1String(kJoinedValueOption))
+            handedOn << '-' + name + '=' + value;
+        else
+            handedOn << '-' + name << value;
+    }
+    return handedOn;
+}
+
+// Writes the text, and says whether all of it reached the stream.
+bool write(const QString &text, std::FILE *stream) {
+    if (text.isEmpty())
+        return true;
+    const bool written = std::fputs(text.toLocal8Bit().constData(), stream) >= 0;
+    return std::fflush(stream) == 0 && written && !std::ferror(stream);
+}
 
 QString usageText(const QList<QCommandLineOption> &options) {
     QString text = QStringLiteral("Usage: %1 [options]\n").arg(QCoreApplication::applicationName());
@@ -85,20 +142,51 @@ CommandLineOutcome readCommandLine(const QStringList &arguments) {
     } else if (parser.isSet(version)) {
         outcome.runWindow = false;
         outcome.standardOutput = program + ' ' + QCoreApplication::applicationVersion() + '\n';
+    } else {
+        outcome.qtArguments = qtArguments(arguments);
     }
     return outcome;
 }
 
-std::optional<int> handleCommandLine(int argc, char *argv[]) {
+std::optional<int> handleCommandLine(int &argc, char **&argv) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     const CommandLineOutcome outcome = readCommandLine(arguments);
-    if (outcome.runWindow)
+    if (outcome.runWindow) {
+        // QApplication keeps argc and argv for the program's lifetime. Words
+        // handed on unchanged keep their own bytes.
+        static std::vector<QByteArray> words;
+        static std::vector<char *> pointers;
+        int next = 0;
+        for (const QString &argument : outcome.qtArguments) {
+            int same = next;
+            while (same < argc && QString::fromLocal8Bit(argv[same]) != argument)
+                ++same;
+            if (same < argc) {
+                words.emplace_back(argv[same]);
+                next = same + 1;
+            } else {
+                words.push_back(argument.toLocal8Bit());
+            }
+        }
+        for (QByteArray &word : words)
+            pointers.push_back(word.data());
+        pointers.push_back(nullptr);
+        argc = int(words.size());
+        argv = pointers.data();
         return std::nullopt;
-    std::fputs(outcome.standardOutput.toLocal8Bit().constData(), stdout);
-    std::fputs(outcome.standardError.toLocal8Bit().constData(), stderr);
-    std::fflush(stdout);
+    }
+    const bool answered = write(outcome.standardOutput, stdout);
+    const int writeErrno = errno;
+    write(outcome.standardError, stderr);
+    if (!answered) {
+        const QString failure = QStringLiteral("%1: cannot write the output: %2\n")
+                                    .arg(QCoreApplication::applicationName(),
+                                         QString::fromLocal8Bit(std::strerror(writeErrno)));
+        write(failure, stderr);
+        return kWriteError;
+    }
     return outcome.exitCode;
 }
 

@@ -6,6 +6,7 @@
 #include "window/clipped_text_tip.h"
 #include "window/controls.h"
 #include "window/enter_presses_button.h"
+#include "window/light_palette.h"
 #include "window/line_edit_fields.h"
 #include "window/pictures.h"
 #include "window/usage_picture_view.h"
@@ -20,6 +21,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStringList>
 
 #include <algorithm>
@@ -30,6 +32,10 @@ using namespace tovanic;
 namespace {
 
 constexpr double kSmallestLabelPoints = 9;
+// What a field holds, as screen readers describe it.
+constexpr int kMonthsField = 31;
+constexpr const char *kMonthsDescription = "1 到 12 的月份数";
+constexpr const char *kAmountDescription = "以元计的金额";
 // Qt's standard limit of a single-line field: no amount needs a tenth of it,
 // and a paste beyond it is cut there instead of swamping the field.
 constexpr int kFieldMaxLength = 32767;
@@ -94,6 +100,10 @@ QWidget *makeControl(const ControlDescriptor &control, QWidget *window) {
         auto *field = new QLineEdit(window);
         field->setMaxLength(kFieldMaxLength);
         tipClippedText(*field);
+        // Without a description of its own, screen readers would read the
+        // tooltip, the field's whole text again, as its description.
+        field->setAccessibleDescription(QString::fromUtf8(
+            fieldNumber(control) == kMonthsField ? kMonthsDescription : kAmountDescription));
         return field;
     }
     case ControlKind::Button: {
@@ -140,6 +150,15 @@ constexpr auto kCommandButtons = []() consteval {
 }
 ();
 
+// The desktop's key to quit, and Ctrl+Q wherever the desktop has another.
+QList<QKeySequence> quitKeys() {
+    QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Quit);
+    const QKeySequence ctrlQ(Qt::CTRL | Qt::Key_Q);
+    if (!keys.contains(ctrlQ))
+        keys << ctrlQ;
+    return keys;
+}
+
 QIcon programIcon() {
     QIcon icon;
     for (int size : kIconSizes)
@@ -154,7 +173,9 @@ Tovanic::Tovanic(QWidget *parent) : QWidget(parent) {
     setObjectName(kWindowName);
     setWindowTitle(kWindowCaption);
     setWindowIcon(programIcon());
-    QPalette background = palette();
+    // The colours the captions were drawn for, on a dark desktop too; the
+    // controls inherit them.
+    QPalette background = lightPalette();
     background.setColor(QPalette::Window, background.color(QPalette::HighlightedText));
     setPalette(background);
     setAutoFillBackground(true);
@@ -193,6 +214,9 @@ Tovanic::Tovanic(QWidget *parent) : QWidget(parent) {
     }
     connect(static_cast<QPushButton *>(controls_[kExitButton]), &QPushButton::clicked, this,
             &QWidget::close);
+    auto *quit = new QShortcut(this);
+    quit->setKeys(quitKeys());
+    connect(quit, &QShortcut::activated, this, &QWidget::close);
 
     controls_[kFirstField]->setFocus();
 }
@@ -214,6 +238,7 @@ void Tovanic::runCommand(QPushButton &button, const Command &command) {
 
 void Tovanic::showMessage(const char *text) {
     QMessageBox box(this);
+    useLightPalette(box); // a box is a window of its own and inherits no palette
     box.setWindowTitle(kMessageTitle);
     box.setTextFormat(Qt::PlainText);
     box.setText(QString::fromUtf8(text));

@@ -3,6 +3,7 @@
 #include "window/command_line.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -51,8 +52,14 @@ class CommandLineTest : public QObject {
     void read();
     void errorsEndWithTheUsage_data();
     void errorsEndWithTheUsage();
+    void qtOptionsAsQtReadsThem_data();
+    void qtOptionsAsQtReadsThem();
     void asProcessWithoutDisplay_data();
     void asProcessWithoutDisplay();
+    void failedWriteIsAnError_data();
+    void failedWriteIsAnError();
+    void qtOptionsReachQt_data();
+    void qtOptionsReachQt();
     void windowNeedsADisplay();
     void noArgumentsOpensTheWindow();
 };
@@ -92,6 +99,10 @@ void CommandLineTest::read_data() {
     run("Qt's platform", {"tovanic", "-platform", "offscreen"});
     run("Qt's platform, two dashes and =", {"tovanic", "--platform=offscreen"});
     run("Qt's style and reverse", {"tovanic", "-style", "Fusion", "-reverse"});
+    run("X11 instance name", {"tovanic", "-name", "payroll"});
+    run("X11 grabs and sync", {"tovanic", "-nograb", "-dograb", "-sync"});
+    run("X11 display and geometry", {"tovanic", "-display", ":1", "-geometry", "800x600+0+0"});
+    run("X11 options with two dashes", {"tovanic", "--name=payroll", "--nograb", "--sync"});
     help("--help", {"tovanic", "--help"});
     help("-h", {"tovanic", "-h"});
     help("help before version", {"tovanic", "--help", "--version"});
@@ -108,6 +119,10 @@ void CommandLineTest::read_data() {
           "tovanic: Unexpected argument 'pay.txt'.\n\n" + kUsageStart);
     error("Qt option without its value", {"tovanic", "-platform"},
           "tovanic: Missing value after '-platform'.");
+    error("X11 name without its value", {"tovanic", "-name"},
+          "tovanic: Missing value after '-name'.");
+    error("unknown beside X11 options", {"tovanic", "-nograb", "--bogus"},
+          "tovanic: Unknown option 'bogus'.");
 }
 
 void CommandLineTest::read() {
@@ -143,6 +158,46 @@ void CommandLineTest::errorsEndWithTheUsage() {
     QVERIFY(!usage.contains("--style"));
     const QString error = tovanic::readCommandLine({"tovanic", argument}).standardError;
     QVERIFY2(error.endsWith("\n\n" + usage), qPrintable(error));
+}
+
+// QApplication and the X11 platform read an option with one dash (or two)
+// and its value in the next word, the QML debugger's joined by '='.
+void CommandLineTest::qtOptionsAsQtReadsThem_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("handedOn");
+    QTest::newRow("no arguments") << QStringList{"tovanic"} << QStringList{"tovanic"};
+    QTest::newRow("platform, two dashes and =") << QStringList{"tovanic", "--platform=offscreen"}
+                                                << QStringList{"tovanic", "-platform", "offscreen"};
+    QTest::newRow("platform, one dash and =")
+        << QStringList{"tovanic", "-platform=xcb"} << QStringList{"tovanic", "-platform", "xcb"};
+    QTest::newRow("platform, two dashes, own word") << QStringList{"tovanic", "--platform", "xcb"}
+                                                    << QStringList{"tovanic", "-platform", "xcb"};
+    QTest::newRow("X11 name and grabs")
+        << QStringList{"tovanic", "-name", "payroll", "--nograb", "-dograb", "-sync"}
+        << QStringList{"tovanic", "-name", "payroll", "-nograb", "-dograb", "-sync"};
+    QTest::newRow("X11 display and geometry")
+        << QStringList{"tovanic", "--display=:1", "-geometry", "800x600+0+0"}
+        << QStringList{"tovanic", "-display", ":1", "-geometry", "800x600+0+0"};
+    QTest::newRow("style joined, reverse")
+        << QStringList{"tovanic", "--style=Fusion", "-reverse"}
+        << QStringList{"tovanic", "-style", "Fusion", "-reverse"};
+    QTest::newRow("value with its own =") << QStringList{"tovanic", "--stylesheet=a=b.qss"}
+                                          << QStringList{"tovanic", "-stylesheet", "a=b.qss"};
+    QTest::newRow("value starting with a dash") << QStringList{"tovanic", "-qwindowtitle", "-x-"}
+                                                << QStringList{"tovanic", "-qwindowtitle", "-x-"};
+    QTest::newRow("QML debugger, its own word")
+        << QStringList{"tovanic", "-qmljsdebugger", "port:1234"}
+        << QStringList{"tovanic", "-qmljsdebugger=port:1234"};
+    QTest::newRow("help hands nothing on")
+        << QStringList{"tovanic", "-name", "x", "--help"} << QStringList{};
+    QTest::newRow("an error hands nothing on")
+        << QStringList{"tovanic", "-sync", "--bogus"} << QStringList{};
+}
+
+void CommandLineTest::qtOptionsAsQtReadsThem() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, handedOn);
+    QCOMPARE(tovanic::readCommandLine(arguments).qtArguments, handedOn);
 }
 
 void CommandLineTest::asProcessWithoutDisplay_data() {
@@ -185,6 +240,66 @@ void CommandLineTest::asProcessWithoutDisplay() {
     QCOMPARE(program.exitCode(), exitCode);
     checkText(QString::fromUtf8(program.readAllStandardOutput()), outExpect, out);
     checkText(QString::fromUtf8(program.readAllStandardError()), errExpect, err);
+}
+
+// An answer that cannot be written (standard output to a full disk) is an
+// error, told on standard error; a usage error stays one.
+void CommandLineTest::failedWriteIsAnError_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("err");
+    const QString full = "tovanic: cannot write the output: No space left on device\n";
+    QTest::newRow("--help") << QStringList{"--help"} << 1 << full;
+    QTest::newRow("-h") << QStringList{"-h"} << 1 << full;
+    QTest::newRow("--version") << QStringList{"--version"} << 1 << full;
+    QTest::newRow("-v") << QStringList{"-v"} << 1 << full;
+    QTest::newRow("unknown option")
+        << QStringList{"--bogus"} << 2 << "tovanic: Unknown option 'bogus'.\n\n" + kUsageStart;
+}
+
+void CommandLineTest::failedWriteIsAnError() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, err);
+    if (!QFile::exists("/dev/full"))
+        QSKIP("no /dev/full here");
+
+    QProcess program;
+    program.setProcessEnvironment(withoutDisplay());
+    program.setStandardOutputFile("/dev/full");
+    program.start(TOVANIC_PROGRAM, arguments);
+    QVERIFY2(program.waitForFinished(20000), "the program did not end by itself");
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), exitCode);
+    const QString error = QString::fromUtf8(program.readAllStandardError());
+    QVERIFY2(error.startsWith(err), qPrintable(error));
+}
+
+// Qt's options reach Qt in any spelling the program takes: without a display
+// the window opens only where Qt was told the offscreen platform, and the X11
+// options that platform leaves alone do not stop it.
+void CommandLineTest::qtOptionsReachQt_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("--platform=offscreen") << QStringList{"--platform=offscreen"};
+    QTest::newRow("-platform=offscreen") << QStringList{"-platform=offscreen"};
+    QTest::newRow("--platform offscreen, --style=Fusion")
+        << QStringList{"--platform", "offscreen", "--style=Fusion"};
+    QTest::newRow("X11 options beside it")
+        << QStringList{"-platform", "offscreen", "-name", "payroll", "-nograb", "-dograb", "-sync"};
+}
+
+void CommandLineTest::qtOptionsReachQt() {
+    QFETCH(QStringList, arguments);
+    QProcess program;
+    program.setProcessEnvironment(withoutDisplay());
+    program.start(TOVANIC_PROGRAM, arguments);
+    QVERIFY(program.waitForStarted(20000));
+    const bool ended = program.waitForFinished(2000);
+    if (!ended) {
+        program.kill();
+        program.waitForFinished(20000);
+    }
+    QVERIFY2(!ended, program.readAllStandardError().constData());
 }
 
 // The control for the rows above: in the same environment the window itself

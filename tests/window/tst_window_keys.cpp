@@ -1,6 +1,7 @@
 // The focus and the keys through real events on the window: after a command
 // the focus is back on the button pressed, whichever way it was pressed;
-// Enter and keypad Enter press the focused button; Enter in a field does not.
+// Enter and keypad Enter press the focused button; Enter in a field does not;
+// Ctrl+Q closes the window.
 #include "support/window_support.h"
 #include "window/tovanic.h"
 
@@ -35,6 +36,8 @@ class WindowKeysTest : public QObject {
     void enterPressesTheFocusedButton();
     void enterInAFieldPressesNothing_data();
     void enterInAFieldPressesNothing();
+    void quitKeyClosesTheWindow_data();
+    void quitKeyClosesTheWindow();
 
   private:
     tovanic::test::WindowFixture fixture_;
@@ -172,6 +175,42 @@ void WindowKeysTest::enterInAFieldPressesNothing() {
         QVERIFY2(clicks[i]->isEmpty(), qPrintable(tovanic::test::kButtonNames[i]));
     QCOMPARE(tovanic::test::fieldTexts(*fixture_.window), before);
     QCOMPARE(QApplication::focusWidget(), edit);
+}
+
+// Ctrl+Q closes the window as 退出 does, wherever the focus is, and changes no
+// field on the way.
+void WindowKeysTest::quitKeyClosesTheWindow_data() {
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("first field") << "Text1";
+    QTest::newRow("field with a typed amount") << "Text7";
+    QTest::newRow("last field of the order") << "Text32";
+    QTest::newRow("button") << "Command1";
+    QTest::newRow("exit button") << "Command4";
+    QTest::newRow("scroll bar") << "VScroll1";
+}
+
+void WindowKeysTest::quitKeyClosesTheWindow() {
+    QFETCH(QString, focus);
+    auto *target = fixture_.window->findChild<QWidget *>(focus);
+    QVERIFY(target);
+    target->setFocus(Qt::TabFocusReason);
+    if (auto *field = qobject_cast<QLineEdit *>(target))
+        QTest::keyClicks(field, "8000");
+    const QMap<int, QString> before = tovanic::test::fieldTexts(*fixture_.window);
+    QList<std::shared_ptr<QSignalSpy>> clicks;
+    for (const QString &name : tovanic::test::kButtonNames)
+        clicks << std::make_shared<QSignalSpy>(tovanic::test::buttonOf(*fixture_.window, name),
+                                               &QPushButton::clicked);
+    QVERIFY(fixture_.window->isVisible());
+
+    QTest::keyClick(fixture_.window->windowHandle(), Qt::Key_Q, Qt::ControlModifier);
+    QTest::qWait(50);
+
+    QVERIFY(!fixture_.window->isVisible());
+    QVERIFY(!QApplication::activeModalWidget());
+    for (int i = 0; i < clicks.size(); ++i)
+        QVERIFY2(clicks[i]->isEmpty(), qPrintable(tovanic::test::kButtonNames[i]));
+    QCOMPARE(tovanic::test::fieldTexts(*fixture_.window), before);
 }
 
 QTEST_MAIN(WindowKeysTest)

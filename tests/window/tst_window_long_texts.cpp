@@ -1,15 +1,20 @@
 // Long texts in the fields: every field holds at most Qt's standard 32767
 // characters and a longer paste is cut there; a text wider than its field is
-// its tooltip, a text that fits has none.
+// its tooltip, a text that fits has none; a text wider than the screen is
+// wrapped to it and cut after a few lines; a field's description for screen
+// readers is never its text.
 #include "core/form/fields.h"
 #include "support/window_support.h"
 #include "window/tovanic.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTest>
+#include <QToolTip>
 
 #include <memory>
 
@@ -92,6 +97,10 @@ class WindowLongTextsTest : public QObject {
     void commandsKeepTheTipCurrent();
     void tipAgreesWithTheFieldNearItsWidth_data();
     void tipAgreesWithTheFieldNearItsWidth();
+    void longTipIsWrappedToTheScreen_data();
+    void longTipIsWrappedToTheScreen();
+    void descriptionIsNotTheText_data();
+    void descriptionIsNotTheText();
 
   private:
     tovanic::test::WindowFixture fixture_;
@@ -300,6 +309,74 @@ void WindowLongTextsTest::tipAgreesWithTheFieldNearItsWidth() {
         const QString problem = tipProblem(*field);
         QVERIFY2(problem.isEmpty(), qPrintable(tovanic::test::fieldName(number) + ": " + problem));
     }
+}
+
+void WindowLongTextsTest::longTipIsWrappedToTheScreen_data() {
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a full field of eights") << 2 << QString(kLimit, '8');
+    QTest::newRow("a full field of ones, narrow field") << 31 << QString(kLimit, '1');
+    QTest::newRow("a full field of ideographs") << 27 << QString(kLimit, QChar(0x7A0E));
+    QTest::newRow("5000 digits") << 14 << QString(5000, '5');
+    QTest::newRow("words") << 1 << QString::fromUtf8("八千元 8000 ").repeated(3000);
+    QTest::newRow("characters beyond the BMP")
+        << 26 << QString::fromUcs4(U"\U00020000").repeated(3000);
+}
+
+// A text many screens wide: a few lines, none wider than the screen and
+// none much narrower, that start the text; the last ends in an ellipsis.
+void WindowLongTextsTest::longTipIsWrappedToTheScreen() {
+    QFETCH(int, number);
+    QFETCH(QString, text);
+    QLineEdit *field = tovanic::test::fieldOf(*fixture_.window, number);
+    QElapsedTimer took;
+    took.start();
+    field->setText(text);
+    QVERIFY2(took.elapsed() < 5000, qPrintable(QString::number(took.elapsed())));
+
+    const int screenWidth = field->screen()->availableGeometry().width();
+    const QFontMetricsF metrics(QToolTip::font());
+    const QStringList lines = field->toolTip().split('\n');
+    QVERIFY2(lines.size() >= 2 && lines.size() <= 6, qPrintable(QString::number(lines.size())));
+    QString shown;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const qreal width = metrics.horizontalAdvance(lines[i]);
+        QVERIFY2(width <= screenWidth, qPrintable(QString("line %1: %2").arg(i).arg(width)));
+        QVERIFY2(width >= 0.75 * screenWidth,
+                 qPrintable(QString("line %1: %2 of %3").arg(i).arg(width).arg(screenWidth)));
+        shown += lines[i];
+    }
+    QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(lines.back()));
+    shown.chop(1);
+    QVERIFY(shown.size() > 0);
+    QVERIFY2(text.startsWith(shown), qPrintable(shown));
+}
+
+void WindowLongTextsTest::descriptionIsNotTheText_data() {
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("an amount wider than its field") << 2 << "6833.33333333333";
+    QTest::newRow("a full field") << 28 << QString(kLimit, '9');
+    QTest::newRow("the months field, a long text") << 31 << QString(200, '1');
+    QTest::newRow("an input field, Chinese text") << 32 << "八千元整八千元整八千元整";
+}
+
+// A screen reader reads the text as the field's value; its description
+// stays what the field holds, whatever the text and its tooltip.
+void WindowLongTextsTest::descriptionIsNotTheText() {
+    QFETCH(int, number);
+    QFETCH(QString, text);
+    QLineEdit *field = tovanic::test::fieldOf(*fixture_.window, number);
+    QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(field);
+    QVERIFY(spoken);
+    const QString empty = spoken->text(QAccessible::Description);
+    field->setText(text);
+    QVERIFY(!field->toolTip().isEmpty()); // the tip is there to be mistaken for it
+    const QString description = spoken->text(QAccessible::Description);
+    QCOMPARE(description, empty);
+    QVERIFY(!description.isEmpty());
+    QVERIFY2(!description.contains(text.left(8)), qPrintable(description));
+    QCOMPARE(spoken->text(QAccessible::Value), text);
 }
 
 QTEST_MAIN(WindowLongTextsTest)
