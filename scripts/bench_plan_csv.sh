@@ -4,9 +4,12 @@
 # months left and the bonuses already paid) and times, in turn, tovanic-plan in
 # cents mode, in exact mode and the awk line
 #     awk -F, '{ print $0 "," $2 * 2 }'
-# that reads and writes the same file with one sum a row. Prints the median
-# wall time of each over RUNS runs and its peak memory (maximum resident set).
-# Output goes to /dev/null for all three. Not run by the tests.
+# that reads and writes the same file with one sum a row. Then a file of ROWS
+# rows with the columns of 2019 as well (wages paid, withheld, the monthly
+# deductions), planned with --rules 2019, and it and the awk line on one CPU
+# (taskset -c 0). Prints the median wall time of each over RUNS runs and its
+# peak memory (maximum resident set). Output goes to /dev/null for all. Not run
+# by the tests.
 #
 #   scripts/bench_plan_csv.sh [ROWS [RUNS]]    default 1000000 rows, 5 runs
 set -euo pipefail
@@ -71,3 +74,24 @@ time_runs "tovanic-plan (cents)" "$program" --quiet "$input"
 time_runs "tovanic-plan --exact" "$program" --quiet --exact "$input"
 time_runs "awk ($(basename "$(readlink -f "$(command -v awk)")"))" awk -F, '{ print $0 "," $2 * 2 }' "$input"
 echo "  goal: cents mode no slower than awk, under 20 MiB"
+
+# The rules of 2019: as above, and for the months already worked the wages
+# paid, about 10 % of them withheld, and monthly deductions up to 5000.
+input2019=$work/payroll2019.csv
+awk -v rows="$rows" 'BEGIN {
+    srand(2019)
+    print "name,pay,months,paid_bonus,wages_paid,withheld,special,additional"
+    for (i = 1; i <= rows; i++) {
+        months = 1 + int(rand() * 12)
+        pay = int(10 ^ (rand() * 6) * 100) / 100
+        paid = rand() < 0.25 ? int(rand() * 12000000) / 100 : 0
+        wages = pay / months * (12 - months)
+        printf "staff %07d,%.2f,%d,%.2f,%.2f,%.2f,%.2f,%.2f\n", i, pay, months, paid, wages,
+            wages * rand() * 0.1, rand() * 4000, rand() < 0.5 ? int(rand() * 5) * 1000 : 0
+    }
+}' >"$input2019"
+cat "$input2019" >/dev/null
+printf "%d rows of 2019, %.1f MiB\n" "$rows" "$(stat -c %s "$input2019" | awk '{ print $1 / 1048576 }')"
+time_runs "tovanic-plan --rules 2019" "$program" --quiet --rules 2019 "$input2019"
+time_runs "  the same, one CPU" taskset -c 0 "$program" --quiet --rules 2019 "$input2019"
+time_runs "awk, one CPU" taskset -c 0 awk -F, '{ print $0 "," $2 * 2 }' "$input2019"

@@ -14,6 +14,7 @@ constexpr Problem kNegative = "is negative (amounts are 0 or more)";
 constexpr Problem kTooLarge = "is too large (at most 999999999999.99)";
 constexpr Problem kTooLargeForNumber = "is too large for a number";
 constexpr Problem kNotMonths = "is not a month count (a whole number from 1 to 12)";
+constexpr Problem kNotMonthCount = "is not a month count (a whole number from 0 to 12)";
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
@@ -96,17 +97,30 @@ Problem readExactAmount(std::string_view cell, double &amount) {
     return nullptr;
 }
 
-Problem readMonths(std::string_view cell, int &months) {
+namespace {
+
+// Digits of a value from `least` to 12.
+Problem readMonthsFrom(std::string_view cell, int least, Problem problem, int &months) {
     const std::string_view text = trimBlanks(cell);
     if (text.empty() || text.size() > 4 || countDigits(text, 0) != text.size())
-        return kNotMonths;
+        return problem;
     int value = 0;
     for (char c : text)
         value = value * 10 + (c - '0');
-    if (value < 1 || value > 12)
-        return kNotMonths;
+    if (value < least || value > 12)
+        return problem;
     months = value;
     return nullptr;
+}
+
+} // namespace
+
+Problem readMonths(std::string_view cell, int &months) {
+    return readMonthsFrom(cell, 1, kNotMonths, months);
+}
+
+Problem readMonthCount(std::string_view cell, int &months) {
+    return readMonthsFrom(cell, 0, kNotMonthCount, months);
 }
 
 } // namespace tovanic::payroll

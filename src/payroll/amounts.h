@@ -20,6 +20,9 @@ Problem readExactAmount(std::string_view cell, double &amount);
 // A whole number of months from 1 to 12, blanks around it allowed.
 Problem readMonths(std::string_view cell, int &months);
 
+// A whole number of months from 0 to 12, blanks around it allowed.
+Problem readMonthCount(std::string_view cell, int &months);
+
 // The cell without the blanks around it.
 std::string_view trimBlanks(std::string_view cell);
 

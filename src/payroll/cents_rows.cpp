@@ -1,12 +1,35 @@
 #include "payroll/cents_rows.h"
 
+#include "core/money/optimal_split.h"
 #include "payroll/csv_writer.h"
 
 #include <optional>
 
 namespace tovanic::payroll {
 
-RowTrouble CentsRows::plan(const RowCells &cells, std::string &out, Sums &sums) {
+namespace {
+
+// The plan of a monthly schedule other than September 2011's.
+CentsPlan planOnSchedule(const money::Schedule &schedule, Cents pay, int months, Cents paid) {
+    const money::Split chosen = money::planMonthly(schedule, pay, months, paid);
+    const money::Split allWage = money::splitAt(schedule, pay, months, paid, 0);
+    CentsPlan row;
+    row.wage = chosen.wage;
+    row.centMoreMonths = chosen.centMoreMonths;
+    row.centMoreWageTax = chosen.centMoreWageTax;
+    row.wageTax = chosen.wageTax;
+    row.bonus = chosen.bonus;
+    row.bonusTax = chosen.bonusTax;
+    row.total = chosen.total;
+    row.paidBonusTax = money::bonusTax(schedule, paid);
+    row.allWageTotal = allWage.total;
+    row.saving = allWage.total - chosen.total;
+    return row;
+}
+
+} // namespace
+
+RowTrouble CentsRows::plan(const RowCells &cells, std::string &out, Sums &sums) const {
     Cents pay = 0, paid = 0;
     int months = 0;
     if (Problem problem = readCents(cells.pay, pay))
@@ -17,7 +40,8 @@ RowTrouble CentsRows::plan(const RowCells &cells, std::string &out, Sums &sums) 
         if (Problem problem = readCents(cells.paid, paid))
             return RowTrouble::badCell(RowTrouble::Paid, problem);
 
-    const std::optional<CentsPlan> plan = planInCents(pay, months, paid);
+    const std::optional<CentsPlan> plan =
+        schedule ? planOnSchedule(*schedule, pay, months, paid) : planInCents(pay, months, paid);
     if (!plan)
         return RowTrouble::noPlan();
     // The columns in a buffer of their own, and that appended at once.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/money/schedule.h"
 #include "payroll/cents_sum.h"
 #include "payroll/row_plan.h"
 
@@ -7,9 +8,13 @@
 
 namespace tovanic::payroll {
 
-// Rows planned in cents (planInCents): amounts with at most two decimals in,
-// amounts with two decimals out.
+// Rows planned in cents under a monthly schedule: September 2011's by
+// planInCents, any other by planMonthly. Amounts with at most two decimals
+// in, amounts with two decimals out.
 struct CentsRows {
+    // The schedule; nullptr for September 2011's.
+    const money::Schedule *schedule = nullptr;
+
     // The sums of 总税 and 节税 over rows, exact.
     struct Sums {
         CentsSum total, saving;
@@ -25,7 +30,7 @@ struct CentsRows {
 
     // Reads the row's cells and appends its plan columns to out, each after
     // a comma, and adds the row to sums; appends nothing on trouble.
-    static RowTrouble plan(const RowCells &cells, std::string &out, Sums &sums);
+    RowTrouble plan(const RowCells &cells, std::string &out, Sums &sums) const;
 };
 
 } // namespace tovanic::payroll

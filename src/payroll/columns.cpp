@@ -17,6 +17,11 @@ struct ColumnName {
 constexpr ColumnName kPay{"待发薪金", "pay"};
 constexpr ColumnName kMonths{"剩余月份数", "months"};
 constexpr ColumnName kPaid{"已发一次性奖金总和", "paid_bonus"};
+constexpr ColumnName kWagesPaid{"已发工资", "wages_paid"};
+constexpr ColumnName kWithheld{"已预扣税", "withheld"};
+constexpr ColumnName kSpecial{"每月专项扣除", "special"};
+constexpr ColumnName kAdditional{"每月专项附加扣除", "additional"};
+constexpr ColumnName kMonthsWorked{"已任职月份数", "months_worked"};
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
@@ -31,7 +36,8 @@ bool names(std::string_view header, const ColumnName &column) {
 
 } // namespace
 
-PayrollColumns::PayrollColumns(const CsvFields &header, std::string_view inputName, long line) {
+PayrollColumns::PayrollColumns(const CsvFields &header, std::string_view inputName, long line,
+                               bool annual2019) {
     for (std::size_t i = 0; i < header.fieldCount(); ++i)
         header_.emplace_back(header.field(i));
     const auto find = [&](const ColumnName &column, bool required) {
@@ -54,6 +60,13 @@ PayrollColumns::PayrollColumns(const CsvFields &header, std::string_view inputNa
     pay_ = find(kPay, true);
     months_ = find(kMonths, true);
     paid_ = find(kPaid, false);
+    if (annual2019) {
+        wagesPaid_ = find(kWagesPaid, false);
+        withheld_ = find(kWithheld, false);
+        special_ = find(kSpecial, false);
+        additional_ = find(kAdditional, false);
+        monthsWorked_ = find(kMonthsWorked, false);
+    }
 }
 
 std::string PayrollColumns::name(std::size_t column) const {
@@ -72,9 +85,19 @@ std::size_t PayrollColumns::column(RowTrouble::Cell cell) const {
     case RowTrouble::Months:
         return months_;
     case RowTrouble::Paid:
+        return paid_;
+    case RowTrouble::WagesPaid:
+        return wagesPaid_;
+    case RowTrouble::Withheld:
+        return withheld_;
+    case RowTrouble::Special:
+        return special_;
+    case RowTrouble::Additional:
+        return additional_;
+    case RowTrouble::MonthsWorked:
         break;
     }
-    return paid_;
+    return monthsWorked_;
 }
 
 } // namespace tovanic::payroll

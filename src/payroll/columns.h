@@ -12,8 +12,11 @@ namespace tovanic::payroll {
 
 // The columns of a payroll that its plan reads, found by their names in the
 // header: 待发薪金 (or pay), 剩余月份数 (or months) and, if the file has it,
-// 已发一次性奖金总和 (or paid_bonus). Names are matched with the blanks around
-// them trimmed, the English ones without regard to case.
+// 已发一次性奖金总和 (or paid_bonus); under the rules of 2019 also, if the file
+// has them, 已发工资 (wages_paid), 已预扣税 (withheld), 每月专项扣除 (special),
+// 每月专项附加扣除 (additional) and 已任职月份数 (months_worked), which the
+// monthly schedules carry through as any other column. Names are matched with
+// the blanks around them trimmed, the English ones without regard to case.
 class PayrollColumns {
   public:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
@@ -21,7 +24,8 @@ class PayrollColumns {
     // Finds the columns in the header read on `line` of inputName. Throws
     // DataError when the pay or the months have no column, or when a name
     // names a column a second time.
-    PayrollColumns(const CsvFields &header, std::string_view inputName, long line);
+    PayrollColumns(const CsvFields &header, std::string_view inputName, long line,
+                   bool annual2019 = false);
 
     // The fields of the header, which every row must have as many of.
     const std::vector<std::string> &header() const { return header_; }
@@ -36,13 +40,18 @@ class PayrollColumns {
 
     // The cells of a row that has as many fields as the header.
     RowCells cells(const CsvFields &row) const {
-        return {row.field(pay_), row.field(months_),
-                paid_ == kNone ? std::string_view() : row.field(paid_)};
+        const auto at = [&](std::size_t column) {
+            return column == kNone ? std::string_view() : row.field(column);
+        };
+        return {row.field(pay_), row.field(months_), at(paid_),       at(wagesPaid_),
+                at(withheld_),   at(special_),       at(additional_), at(monthsWorked_)};
     }
 
   private:
     std::vector<std::string> header_;
     std::size_t pay_ = kNone, months_ = kNone, paid_ = kNone;
+    std::size_t wagesPaid_ = kNone, withheld_ = kNone, special_ = kNone, additional_ = kNone,
+                monthsWorked_ = kNone;
 };
 
 } // namespace tovanic::payroll

@@ -1,5 +1,7 @@
 #include "payroll/command_line.h"
 
+#include "core/money/schedules.h"
+
 #include "payroll/csv_reader.h"
 #include "payroll/csv_writer.h"
 #include "payroll/plan_rows.h"
@@ -26,7 +28,7 @@ namespace {
 constexpr std::string_view kProgram = "tovanic-plan";
 constexpr std::string_view kStdinName = "<stdin>";
 
-constexpr std::string_view kHelp =
+constexpr std::string_view kHelpStart =
     "Usage: tovanic-plan [OPTIONS] [FILE]\n"
     "Plans every row of a payroll CSV file: the pay still due this year (待发薪金 or pay),\n"
     "the months left (剩余月份数 or months) and the one-time bonuses already paid\n"
@@ -35,15 +37,65 @@ constexpr std::string_view kHelp =
     "writes the rows with the plan appended.\n"
     "\n"
     "  -o, --output=OUT  write to OUT, replaced only once every row is planned\n"
-    "      --exact       the window's unrounded amounts instead of cents\n"
+    "      --rules=NAME  plan under the rules NAME (below; default 2011-09)\n"
+    "      --exact       the window's unrounded amounts instead of cents (2011-09 only)\n"
+    "      --fold-bonus  2019: no bonus, everything paid as wages\n"
     "      --bom         start the output with a byte-order mark\n"
     "  -q, --quiet       no summary line on standard error\n"
     "  -h, --help        show this help and exit\n"
     "      --version     show the version and exit\n"
     "\n"
+    "Rules:\n";
+
+constexpr std::string_view kHelpEnd =
+    "Under the rules of 2019 the rows may also have 已发工资 (wages_paid), 已预扣税\n"
+    "(withheld), 每月专项扣除 (special), 每月专项附加扣除 (additional) and 已任职月份数\n"
+    "(months_worked; empty: 12 less the months left), all optional; the plan gives what\n"
+    "each month left withholds, and the annual settlement evens out the rest.\n"
+    "\n"
     "Exit status: 0 planned, 2 usage error or unreadable input, 65 a row or the header\n"
     "cannot be planned, 66 FILE cannot be opened, 73 OUT cannot be made, 74 writing failed.\n"
     "See tovanic-plan(1).\n";
+
+// The help, its list of rules from the registry.
+std::string helpText() {
+    std::string text(kHelpStart);
+    for (const money::Rules &rules : money::allRules()) {
+        text += "  ";
+        text += rules.name;
+        text.append(9 - rules.name.size(), ' ');
+        text += rules.from;
+        text += " to ";
+        text += rules.to.empty() ? std::string_view("now") : rules.to;
+        text += rules.model == money::TaxModel::Monthly
+                    ? ", each month's wage taxed on its own"
+                    : ", the year's wages together, withheld cumulatively";
+        if (&rules == &money::defaultRules())
+            text += " (default)";
+        text += "\n           ";
+        text += rules.notice;
+        text += '\n';
+        if (!rules.separateBonusUntil.empty()) {
+            text += "           A one-time bonus is taxed separately until ";
+            text += rules.separateBonusUntil;
+            text += ".\n";
+        }
+    }
+    text += '\n';
+    text += kHelpEnd;
+    return text;
+}
+
+// The names of the rules: "2008-03, 2011-09, ...".
+std::string ruleNames() {
+    std::string names;
+    for (const money::Rules &rules : money::allRules()) {
+        if (!names.empty())
+            names += ", ";
+        names += rules.name;
+    }
+    return names;
+}
 
 void say(std::string_view text) {
     std::string line(kProgram);
@@ -59,6 +111,8 @@ void writeOut(std::string_view text) {
 
 struct Arguments {
     bool exact = false, bom = false, quiet = false, help = false, version = false;
+    bool foldBonus = false;
+    const money::Rules *rules = &money::defaultRules();
     std::optional<std::string> output;
     std::optional<std::string> input;
 };
@@ -81,6 +135,22 @@ std::optional<Arguments> parseArguments(int argc, char **argv) {
             optionsEnded = true;
         } else if (argument == "--exact") {
             arguments.exact = true;
+        } else if (argument == "--fold-bonus") {
+            arguments.foldBonus = true;
+        } else if (argument == "--rules" || argument.substr(0, 8) == "--rules=") {
+            std::string_view name;
+            if (argument == "--rules") {
+                if (i + 1 >= argc)
+                    return usageError("option --rules needs the name of the rules (" + ruleNames() +
+                                      ")");
+                name = argv[++i];
+            } else {
+                name = argument.substr(8);
+            }
+            arguments.rules = money::findRules(name);
+            if (!arguments.rules)
+                return usageError("unknown rules " + std::string(name) + " (the rules are " +
+                                  ruleNames() + ")");
         } else if (argument == "--bom") {
             arguments.bom = true;
         } else if (argument == "-q" || argument == "--quiet") {
@@ -103,6 +173,11 @@ std::optional<Arguments> parseArguments(int argc, char **argv) {
     }
     if (arguments.output && arguments.output->empty())
         return usageError("the output file name is empty");
+    if (arguments.exact && arguments.rules != &money::defaultRules())
+        return usageError("--exact plans only under the rules " +
+                          std::string(money::defaultRules().name));
+    if (arguments.foldBonus && arguments.rules->model != money::TaxModel::Annual)
+        return usageError("--fold-bonus plans only under the rules of 2019");
     return arguments;
 }
 
@@ -209,7 +284,7 @@ int runCommandLine(int argc, char **argv) {
         return kExitUsage;
     const Arguments &arguments = *parsed;
     if (arguments.help) {
-        writeOut(kHelp);
+        writeOut(helpText());
         return kExitOk;
     }
     if (arguments.version) {
@@ -258,6 +333,8 @@ int runCommandLine(int argc, char **argv) {
             output.write("\xEF\xBB\xBF");
         PlanOptions options;
         options.exact = arguments.exact;
+        options.rules = arguments.rules;
+        options.foldBonus = arguments.foldBonus;
         try {
             summary = planRows(reader, inputName, output, options);
         } catch (const WriteError &) {
@@ -288,8 +365,21 @@ int runCommandLine(int argc, char **argv) {
         return kExitCantCreate;
     }
     if (!arguments.quiet) {
-        say(std::to_string(summary.rows) + (summary.rows == 1 ? " row" : " rows") +
-            " planned; sum of 总税 " + summary.totalTax + ", sum of 节税 " + summary.saving);
+        const auto rows = [](long long count) {
+            return std::to_string(count) + (count == 1 ? " row" : " rows");
+        };
+        std::string line = rows(summary.rows) + " planned; sum of 总税 " + summary.totalTax +
+                           ", sum of 节税 " + summary.saving;
+        // Rows that make little sense, planned all the same.
+        std::string odd;
+        if (summary.moreThan12Months > 0)
+            odd += rows(summary.moreThan12Months) + " with more than 12 months";
+        if (summary.deductionsAboveWage > 0)
+            odd += (odd.empty() ? "" : ", ") + rows(summary.deductionsAboveWage) +
+                   " with deductions above the wage";
+        if (!odd.empty())
+            line += "; " + odd;
+        say(line);
     }
     return kExitOk;
 }

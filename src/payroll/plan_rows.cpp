@@ -1,5 +1,6 @@
 #include "payroll/plan_rows.h"
 
+#include "payroll/annual_rows.h"
 #include "payroll/cents_rows.h"
 #include "payroll/columns.h"
 #include "payroll/csv_fields.h"
@@ -10,8 +11,10 @@
 #include <exception>
 #include <optional>
 #include <sched.h>
+#include <span>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 
 namespace tovanic::payroll {
 
@@ -52,10 +55,21 @@ template <class Planner> struct Batch {
     }
 };
 
+// The plan's own columns, and whether it reads the columns of 2019.
+template <class Planner> constexpr bool kAnnual = std::is_same_v<Planner, AnnualRows>;
+template <class Planner> std::span<const std::string_view> planColumns() {
+    if constexpr (kAnnual<Planner>)
+        return kAnnualPlanColumns;
+    else
+        return kPlanColumns;
+}
+
 template <class Planner> class Rows {
   public:
-    Rows(CsvReader &reader, std::string_view inputName, OutputBuffer &output, int workers)
-        : reader_(reader), inputName_(inputName), output_(output), workers_(workers) {}
+    Rows(CsvReader &reader, std::string_view inputName, OutputBuffer &output, int workers,
+         Planner planner = {})
+        : reader_(reader), inputName_(inputName), output_(output), workers_(workers),
+          planner_(planner) {}
 
     PlanSummary run();
 
@@ -72,6 +86,7 @@ template <class Planner> class Rows {
     std::string_view inputName_;
     OutputBuffer &output_;
     int workers_;
+    Planner planner_;
 
     std::optional<PayrollColumns> columns_;
     long long rows_ = 0;
@@ -95,14 +110,14 @@ template <class Planner> void Rows<Planner>::readHeader() {
     } catch (const CsvError &failure) {
         throw csvError(failure);
     }
-    columns_.emplace(header, inputName_, first.line(0));
+    columns_.emplace(header, inputName_, first.line(0), kAnnual<Planner>);
 
     std::string line;
     for (const std::string &name : columns_->header()) {
         appendField(line, name);
         line += ',';
     }
-    for (std::string_view name : kPlanColumns) {
+    for (std::string_view name : planColumns<Planner>()) {
         line += name;
         line += ',';
     }
@@ -143,7 +158,7 @@ template <class Planner> void Rows<Planner>::plan(Batch<Planner> &batch) const {
                 appendField(out, fields.field(k));
             }
         }
-        if (const RowTrouble trouble = Planner::plan(columns.cells(fields), out, batch.sums)) {
+        if (const RowTrouble trouble = planner_.plan(columns.cells(fields), out, batch.sums)) {
             out.resize(rowBegin);
             if (trouble.kind == RowTrouble::NoPlan)
                 throw error(line, columns.name(columns.pay()) +
@@ -198,6 +213,10 @@ template <class Planner> PlanSummary Rows<Planner>::run() {
     summary.rows = rows_;
     summary.totalTax = sums_.totalText();
     summary.saving = sums_.savingText();
+    if constexpr (kAnnual<Planner>) {
+        summary.moreThan12Months = sums_.moreThan12Months;
+        summary.deductionsAboveWage = sums_.deductionsAboveWage;
+    }
     return summary;
 }
 
@@ -218,9 +237,16 @@ int usableCpus() {
 PlanSummary planRows(CsvReader &reader, std::string_view inputName, OutputBuffer &output,
                      const PlanOptions &options) {
     const int workers = options.workers > 0 ? options.workers : workersFor(usableCpus());
+    const money::Rules &rules = options.rules ? *options.rules : money::defaultRules();
+    if (rules.model == money::TaxModel::Annual)
+        return Rows<AnnualRows>(reader, inputName, output, workers, AnnualRows{options.foldBonus})
+            .run();
     if (options.exact)
         return Rows<ExactRows>(reader, inputName, output, workers).run();
-    return Rows<CentsRows>(reader, inputName, output, workers).run();
+    // The default, September 2011's schedule, is planned by planInCents.
+    CentsRows cents;
+    cents.schedule = rules.name == money::defaultRules().name ? nullptr : &rules.monthly;
+    return Rows<CentsRows>(reader, inputName, output, workers, cents).run();
 }
 
 } // namespace tovanic::payroll

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/money/schedules.h"
 #include "payroll/csv_reader.h"
 #include "payroll/csv_writer.h"
 #include "payroll/messages.h"
@@ -10,20 +11,28 @@
 namespace tovanic::payroll {
 
 struct PlanOptions {
-    bool exact = false; // the window's unrounded amounts instead of cents
+    bool exact = false; // the window's unrounded amounts instead of cents (2011-09 only)
+    // The rules the rows are planned under; nullptr: the default, 2011-09.
+    const money::Rules *rules = nullptr;
+    bool foldBonus = false; // 2019: no bonus, everything paid as wages
     // Threads that plan rows; 0: one fewer than the CPUs the process may run
     // on, at most 4, and none on one CPU, where the reading thread plans.
     int workers = 0;
 };
 
-// What was planned: the number of rows and the sums of 总税 and 节税 as text.
+// What was planned: the number of rows and the sums of 总税 and 节税 as text;
+// under the rules of 2019 also the rows whose months worked and months left
+// pass 12, and those whose monthly deductions pass the month's wage.
 struct PlanSummary {
     long long rows = 0;
     std::string totalTax;
     std::string saving;
+    long long moreThan12Months = 0;
+    long long deductionsAboveWage = 0;
 };
 
-// The names of the columns the plan appends, in order.
+// The names of the columns the plan of a monthly schedule appends, in order
+// (those of 2019: kAnnualPlanColumns).
 inline constexpr std::string_view kPlanColumns[] = {
     "月薪",   "多一分月数", "多一分月税", "月税",         "一次性奖金",
     "奖金税", "总税",       "已扣税",     "全按月薪总税", "节税"};
