@@ -122,15 +122,38 @@ Cents optimalBonus2019(const AnnualInputs2019 &in) {
             }
         }
     };
-    // Each piece [cuts[i], cuts[i + 1]]: its first and last 100 cents.
+    // Each piece [cuts[i], cuts[i + 1]]: from its cheap end, only as far as
+    // the rounding residues (two of 0 to 99 hundredths) can make up for the
+    // slope, and never beyond 100 cents.
+    constexpr std::int64_t kSpread = 2 * 99;
     for (std::size_t i = 0; i + 1 < count; ++i) {
         const Cents from = cuts[i];
         const Cents to = cuts[i + 1];
-        if (to - from < 200) {
+        if (to - from < 2) {
             tryRange(from, to);
+            continue;
+        }
+        const std::int64_t slope =
+            (unroundedYearTax2019(in, to) - unroundedYearTax2019(in, from)) / (to - from);
+        const Cents last = std::min(to, from + 99), first = std::max(from, to - 99);
+        if (slope < 0) {
+            tryRange(to, to);
+            const Cents anchor = yearTax2019(in, to);
+            for (Cents b = to - 1; b >= first; --b) {
+                if (-slope * (to - b) > 100 * (least - anchor) + kSpread)
+                    break;
+                tryRange(b, b);
+            }
         } else {
-            tryRange(from, from + 99);
-            tryRange(to - 99, to);
+            tryRange(from, from);
+            const Cents anchor = yearTax2019(in, from);
+            if (slope == 0 && 100 * (anchor - least) > kSpread)
+                continue; // nothing on this flat piece reaches the least
+            for (Cents b = from + 1; b <= last; ++b) {
+                if (slope * (b - from) > 100 * (least - anchor) + kSpread)
+                    break;
+                tryRange(b, b);
+            }
         }
     }
     const Cents preferred = unroundedOptimumBonus2019(in);
