@@ -64,6 +64,10 @@ class Search {
         : schedule_(schedule), S_(pay), m_(months), P_(paid), paidTax_(bonusTax(schedule, paid)),
           lastQ_(pay / months) {}
 
+    // Starts from a split already known, so that what cannot beat it is
+    // passed over from the first.
+    void startFrom(const Split &split) { best_ = split; }
+
     Split run() {
         assert(schedule_.brackets.size() <= kMostBrackets);
         std::array<Cents, 2 * kMostBrackets + 2> cuts;
@@ -130,6 +134,10 @@ class Search {
     void tryCut(Cents q) {
         const int top = topR(q);
         const Cents wageTaxOfQ = wageTax(schedule_, q);
+        // No r of this q costs less than m months at WT(q) and the bonus
+        // tax of its smallest bonus.
+        if (m_ * wageTaxOfQ + bonusTax(schedule_, P_ + S_ - q * m_ - top) - paidTax_ > best_.total)
+            return;
         const Cents wageTaxOfQPlusOne = top > 0 ? wageTax(schedule_, q + 1) : wageTaxOfQ;
         // One bonus bracket for every r, unless B crosses a bound here.
         const Cents highest = P_ + S_ - q * m_;
@@ -257,7 +265,10 @@ Split splitAt(const Schedule &schedule, Cents pay, int months, Cents paid, Cents
 
 Split optimalSplit(const Schedule &schedule, Cents pay, int months, Cents paid,
                    std::optional<Cents> preferredBonus) {
-    const Split least = Search(schedule, pay, months, paid).run();
+    Search search(schedule, pay, months, paid);
+    if (preferredBonus && *preferredBonus >= 0 && *preferredBonus <= pay)
+        search.startFrom(splitAt(schedule, pay, months, paid, *preferredBonus));
+    const Split least = search.run();
     if (preferredBonus && *preferredBonus != least.bonus && *preferredBonus >= 0 &&
         *preferredBonus <= pay) {
         const Split preferred = splitAt(schedule, pay, months, paid, *preferredBonus);
