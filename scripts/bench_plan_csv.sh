@@ -71,8 +71,10 @@ time_runs() {
 printf "%d rows, %.1f MiB; median of %d runs, peak resident memory\n" "$rows" \
     "$(stat -c %s "$input" | awk '{ print $1 / 1048576 }')" "$runs"
 time_runs "tovanic-plan (cents)" "$program" --quiet "$input"
+time_runs "  the same, one CPU" taskset -c 0 "$program" --quiet "$input"
 time_runs "tovanic-plan --exact" "$program" --quiet --exact "$input"
 time_runs "awk ($(basename "$(readlink -f "$(command -v awk)")"))" awk -F, '{ print $0 "," $2 * 2 }' "$input"
+time_runs "awk, one CPU" taskset -c 0 awk -F, '{ print $0 "," $2 * 2 }' "$input"
 echo "  goal: cents mode no slower than awk, under 20 MiB"
 
 # The rules of 2019: as above, and for the months already worked the wages

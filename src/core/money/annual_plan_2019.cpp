@@ -69,6 +69,43 @@ std::size_t cutPoints(const AnnualInputs2019 &in, std::array<Cents, kMostCuts> &
     return static_cast<std::size_t>(std::unique(cuts.begin(), cuts.begin() + count) - cuts.begin());
 }
 
+// The year tax on a piece of [0, S] where both taxes keep one bracket each:
+// the two rules, found once at a bonus inside the piece.
+class PieceTax {
+  public:
+    PieceTax(const AnnualInputs2019 &in, Cents inside)
+        : base_(bonusWhereTaxableIs(in, 0)),
+          annual_(base_ - inside > 0 ? rowOf(kBracketsAnnual2019, base_ - inside, 1) : nullptr),
+          bonus_(inside > 0 ? rowOf(kBracketsOctober2018, inside, 12) : nullptr) {}
+
+    // The rounded tax of the bonus b, in cents.
+    Cents at(Cents b) const {
+        Cents tax = 0;
+        if (annual_ && base_ - b > 0)
+            tax += roundHundredths((base_ - b) * annual_->percent - annual_->quickDeduction * 100);
+        if (bonus_ && b > 0)
+            tax += roundHundredths(b * bonus_->percent - bonus_->quickDeduction * 100);
+        return tax;
+    }
+
+    // What a cent more of bonus adds before rounding, in hundredths of a cent.
+    std::int64_t slope() const {
+        return (bonus_ ? bonus_->percent : 0) - (annual_ ? annual_->percent : 0);
+    }
+
+  private:
+    static const Bracket *rowOf(std::span<const Bracket> brackets, Cents amount, Cents scale) {
+        for (const Bracket &bracket : brackets)
+            if (bracket.upper == kNoUpper || amount <= bracket.upper * scale)
+                return &bracket;
+        return &brackets.back();
+    }
+
+    Cents base_;
+    const Bracket *annual_;
+    const Bracket *bonus_;
+};
+
 } // namespace
 
 Cents annualTaxable2019(const AnnualInputs2019 &in, Cents bonus) {
@@ -126,6 +163,12 @@ Cents optimalBonus2019(const AnnualInputs2019 &in) {
     // the rounding residues (two of 0 to 99 hundredths) can make up for the
     // slope, and never beyond 100 cents.
     constexpr std::int64_t kSpread = 2 * 99;
+    const auto tryOne = [&](Cents b, Cents tax) {
+        if (tax < least || (tax == least && b < best)) {
+            least = tax;
+            best = b;
+        }
+    };
     for (std::size_t i = 0; i + 1 < count; ++i) {
         const Cents from = cuts[i];
         const Cents to = cuts[i + 1];
@@ -133,26 +176,25 @@ Cents optimalBonus2019(const AnnualInputs2019 &in) {
             tryRange(from, to);
             continue;
         }
-        const std::int64_t slope =
-            (unroundedYearTax2019(in, to) - unroundedYearTax2019(in, from)) / (to - from);
-        const Cents last = std::min(to, from + 99), first = std::max(from, to - 99);
+        const PieceTax piece(in, from + (to - from) / 2);
+        const std::int64_t slope = piece.slope();
         if (slope < 0) {
-            tryRange(to, to);
-            const Cents anchor = yearTax2019(in, to);
-            for (Cents b = to - 1; b >= first; --b) {
+            const Cents anchor = piece.at(to);
+            tryOne(to, anchor);
+            for (Cents b = to - 1; b >= std::max(from, to - 99); --b) {
                 if (-slope * (to - b) > 100 * (least - anchor) + kSpread)
                     break;
-                tryRange(b, b);
+                tryOne(b, piece.at(b));
             }
         } else {
-            tryRange(from, from);
-            const Cents anchor = yearTax2019(in, from);
+            const Cents anchor = piece.at(from);
+            tryOne(from, anchor);
             if (slope == 0 && 100 * (anchor - least) > kSpread)
                 continue; // nothing on this flat piece reaches the least
-            for (Cents b = from + 1; b <= last; ++b) {
+            for (Cents b = from + 1; b <= std::min(to, from + 99); ++b) {
                 if (slope * (b - from) > 100 * (least - anchor) + kSpread)
                     break;
-                tryRange(b, b);
+                tryOne(b, piece.at(b));
             }
         }
     }
