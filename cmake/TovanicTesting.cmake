@@ -30,13 +30,19 @@ elseif(TOVANIC_SANITIZE STREQUAL "thread")
         "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp")
 endif()
 
+# The platform a test runs on unless it names another: Qt's offscreen
+# platform with one ordinary desktop screen, large enough for the window at
+# the scale factors the tests use (the platform's own screen is 800 × 800,
+# smaller than the window).
+set(TOVANIC_TEST_PLATFORM "offscreen:configfile=${PROJECT_SOURCE_DIR}/tests/desktop_screen.json")
+
 # tovanic_test_limits(test [PLATFORM qpa] [ENVIRONMENT VAR=value ...]): runs
-# the test under the limits above, on Qt's offscreen platform or the one
-# given, with the options of the tree's sanitizers.
+# the test under the limits above, on the platform above or the one given,
+# with the options of the tree's sanitizers.
 function(tovanic_test_limits test)
     cmake_parse_arguments(ARG "" "PLATFORM" "ENVIRONMENT" ${ARGN})
     if(NOT ARG_PLATFORM)
-        set(ARG_PLATFORM offscreen)
+        set(ARG_PLATFORM ${TOVANIC_TEST_PLATFORM})
     endif()
     math(EXPR function_ms "${TOVANIC_TEST_FUNCTION_TIMEOUT} * 1000")
     set_tests_properties(${test} PROPERTIES TIMEOUT ${TOVANIC_TEST_TIMEOUT} ENVIRONMENT
