@@ -11,6 +11,7 @@
 #include "window/pictures.h"
 #include "window/usage_picture_view.h"
 
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QIcon>
 #include <QImage>
@@ -20,9 +21,14 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStringList>
+#include <QStyle>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -41,6 +47,8 @@ constexpr const char *kAmountDescription = "以元计的金额";
 constexpr int kFieldMaxLength = 32767;
 // How a top-left aligned, word-wrapping label draws its caption.
 constexpr int kCaptionFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+
+constexpr QSize kCanvasSize(twipsToPixels(kCanvasWidthTwips), twipsToPixels(kCanvasHeightTwips));
 
 QRect pixelRect(const TwipsRect &twips) {
     return QRect(twipsToPixels(twips.left), twipsToPixels(twips.top), twipsToPixels(twips.width),
@@ -179,7 +187,7 @@ Tovanic::Tovanic(QWidget *parent) : QWidget(parent) {
     background.setColor(QPalette::Window, background.color(QPalette::HighlightedText));
     setPalette(background);
     setAutoFillBackground(true);
-    resize(twipsToPixels(kCanvasWidthTwips), twipsToPixels(kCanvasHeightTwips));
+    resize(kCanvasSize);
     // A field lays out its empty text as soon as it is made, in the font it
     // inherits: let that be the fields' own, not a font loaded for nothing.
     setFont(controlFont(ControlFont::Song12));
@@ -222,6 +230,89 @@ Tovanic::Tovanic(QWidget *parent) : QWidget(parent) {
 }
 
 Tovanic::~Tovanic() = default;
+
+void Tovanic::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    fitIntoScreen();
+}
+
+void Tovanic::moveEvent(QMoveEvent *event) {
+    QWidget::moveEvent(event);
+    // A window manager tells the frame only once it has framed the window.
+    if (isVisible() && windowHandle() && windowHandle()->frameMargins() != fittedFrame_)
+        fitIntoScreen();
+}
+
+void Tovanic::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    if (!scrollArea_ && (width() < kCanvasSize.width() || height() < kCanvasSize.height()))
+        putControlsInScrollArea();
+    if (scrollArea_)
+        scrollArea_->setGeometry(rect());
+}
+
+void Tovanic::fitIntoScreen() {
+    const QScreen *screen = this->screen();
+    if (!screen)
+        return;
+    fittedFrame_ = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QRect available = screen->availableGeometry();
+    const QSize room = available.size().shrunkBy(fittedFrame_);
+    if (width() <= room.width() && height() <= room.height())
+        return;
+    // Scrolled one way, the controls have room for the scroll bar the other way.
+    QSize fitted = size().boundedTo(room);
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    if (fitted.width() < kCanvasSize.width())
+        fitted.setHeight(
+            std::min(room.height(), std::max(fitted.height(), kCanvasSize.height() + bar)));
+    if (fitted.height() < kCanvasSize.height())
+        fitted.setWidth(
+            std::min(room.width(), std::max(fitted.width(), kCanvasSize.width() + bar)));
+    resize(fitted);
+    // The frame's corner, where a window's position is, so that all of the
+    // frame lies on the available area.
+    const QSize frame = size().grownBy(fittedFrame_);
+    const QPoint corner(
+        std::clamp(pos().x(), available.left(), available.right() + 1 - frame.width()),
+        std::clamp(pos().y(), available.top(), available.bottom() + 1 - frame.height()));
+    if (corner != pos())
+        move(corner);
+}
+
+void Tovanic::putControlsInScrollArea() {
+    QWidget *focus = focusWidget();
+    scrollArea_ = new QScrollArea(this);
+    scrollArea_->setObjectName(QStringLiteral("ControlsArea"));
+    scrollArea_->setFrameShape(QFrame::NoFrame);
+    scrollArea_->setFocusPolicy(Qt::NoFocus); // the tab order stays the controls'
+    auto *canvas = new QWidget;
+    canvas->setObjectName(QStringLiteral("ControlsCanvas"));
+    canvas->resize(kCanvasSize);
+    scrollArea_->setWidget(canvas); // filled in the window's colour
+    // In table order, which keeps the stacking order; the focus chain stays
+    // as it is, the controls being still on this window.
+    for (QWidget *control : controls_) {
+        control->setParent(canvas);
+        control->show();
+    }
+    scrollArea_->setGeometry(rect());
+    scrollArea_->show();
+    // Whichever way the focus comes to a control, by Tab or after a
+    // command's box, all of the control scrolls into view (the scroll area
+    // itself would show only a field's cursor).
+    connect(qApp, &QApplication::focusChanged, scrollArea_,
+            [area = scrollArea_](QWidget *, QWidget *now) {
+                QWidget *canvas = area->widget();
+                if (!now || !canvas->isAncestorOf(now))
+                    return;
+                const QRect place(now->mapTo(canvas, QPoint(0, 0)), now->size());
+                area->ensureVisible(place.center().x(), place.center().y(), place.width() / 2 + 1,
+                                    place.height() / 2 + 1);
+            });
+    if (focus)
+        focus->setFocus(Qt::OtherFocusReason);
+}
 
 void Tovanic::runCommand(QPushButton &button, const Command &command) {
     // Qt hands the focus of a disabled widget on to the next control, where

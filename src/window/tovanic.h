@@ -2,12 +2,14 @@
 
 #include "window/controls.h"
 
+#include <QMargins>
 #include <QWidget>
 
 #include <array>
 #include <memory>
 
 class QPushButton;
+class QScrollArea;
 
 namespace tovanic {
 class Fields;
@@ -26,11 +28,27 @@ class Tovanic : public QWidget {
     // The fields as the commands see them.
     tovanic::Fields &fields() { return *fields_; }
 
+  protected:
+    void showEvent(QShowEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
   private:
+    // Brings a window larger than its screen's available area down to it.
+    void fitIntoScreen();
+    // Moves the controls, at their places, into a scroll area over the
+    // whole window, for a window smaller than the canvas they lie on.
+    void putControlsInScrollArea();
     void runCommand(QPushButton &button, const tovanic::Command &command);
     void showMessage(const char *text);
 
     // The widget of every row of the control table, at the row's place.
     std::array<QWidget *, tovanic::kControls.size()> controls_{};
     std::unique_ptr<tovanic::Fields> fields_;
+    // Made the first time the window is smaller than the canvas; until then
+    // the controls lie on the window itself.
+    QScrollArea *scrollArea_ = nullptr;
+    // The frame last fitted into the screen, to fit again once the window
+    // system makes it known.
+    QMargins fittedFrame_;
 };
