@@ -40,6 +40,7 @@ constexpr std::string_view kHelpStart =
     "      --rules=NAME  plan under the rules NAME (below; default 2011-09)\n"
     "      --exact       the window's unrounded amounts instead of cents (2011-09 only)\n"
     "      --fold-bonus  2019: no bonus, everything paid as wages\n"
+    "      --check       read and check every row, write no plan\n"
     "      --bom         start the output with a byte-order mark\n"
     "  -q, --quiet       no summary line on standard error\n"
     "  -h, --help        show this help and exit\n"
@@ -52,6 +53,10 @@ constexpr std::string_view kHelpEnd =
     "(withheld), 每月专项扣除 (special), 每月专项附加扣除 (additional) and 已任职月份数\n"
     "(months_worked; empty: 12 less the months left), all optional; the plan gives what\n"
     "each month left withholds, and the annual settlement evens out the rest.\n"
+    "\n"
+    "A row that cannot be planned is told with its line, and the reading goes on:\n"
+    "every bad row is told (the first 100), no row from the first bad one on is\n"
+    "written, and the status is 65. Rows whose cells are all empty are skipped.\n"
     "\n"
     "Exit status: 0 planned, 2 usage error or unreadable input, 65 a row or the header\n"
     "cannot be planned, 66 FILE cannot be opened, 73 OUT cannot be made, 74 writing failed.\n"
@@ -111,7 +116,7 @@ void writeOut(std::string_view text) {
 
 struct Arguments {
     bool exact = false, bom = false, quiet = false, help = false, version = false;
-    bool foldBonus = false;
+    bool foldBonus = false, check = false;
     const money::Rules *rules = &money::defaultRules();
     std::optional<std::string> output;
     std::optional<std::string> input;
@@ -151,6 +156,8 @@ std::optional<Arguments> parseArguments(int argc, char **argv) {
             if (!arguments.rules)
                 return usageError("unknown rules " + std::string(name) + " (the rules are " +
                                   ruleNames() + ")");
+        } else if (argument == "--check") {
+            arguments.check = true;
         } else if (argument == "--bom") {
             arguments.bom = true;
         } else if (argument == "-q" || argument == "--quiet") {
@@ -173,6 +180,8 @@ std::optional<Arguments> parseArguments(int argc, char **argv) {
     }
     if (arguments.output && arguments.output->empty())
         return usageError("the output file name is empty");
+    if (arguments.check && arguments.output)
+        return usageError("--check writes no plan, so no -o");
     if (arguments.exact && arguments.rules != &money::defaultRules())
         return usageError("--exact plans only under the rules " +
                           std::string(money::defaultRules().name));
@@ -312,7 +321,7 @@ int runCommandLine(int argc, char **argv) {
 
     std::optional<ReplacingOutput> replacing;
     int outputFd = STDOUT_FILENO;
-    if (arguments.output) {
+    if (arguments.output && !arguments.check) {
         if (sameFile(inputFd, *arguments.output)) {
             say("the output " + *arguments.output + " is the input file (see tovanic-plan --help)");
             return kExitUsage;
@@ -329,12 +338,13 @@ int runCommandLine(int argc, char **argv) {
     try {
         CsvReader reader(inputFd);
         OutputBuffer output(outputFd);
-        if (arguments.bom)
+        if (arguments.bom && !arguments.check)
             output.write("\xEF\xBB\xBF");
         PlanOptions options;
         options.exact = arguments.exact;
         options.rules = arguments.rules;
         options.foldBonus = arguments.foldBonus;
+        options.check = arguments.check;
         try {
             summary = planRows(reader, inputName, output, options);
         } catch (const WriteError &) {
@@ -346,7 +356,10 @@ int runCommandLine(int argc, char **argv) {
                 output.flush();
             throw;
         }
-        output.flush();
+        if (summary.badRows > 0 && replacing)
+            replacing->discard();
+        else
+            output.flush();
     } catch (const DataError &error) {
         std::string line = error.message + "\n";
         (void)!::write(STDERR_FILENO, line.data(), line.size());
@@ -360,6 +373,18 @@ int runCommandLine(int argc, char **argv) {
         return kExitIoError;
     }
 
+    if (summary.badRows > 0) {
+        std::string lines;
+        for (const std::string &message : summary.messages)
+            lines += message + '\n';
+        (void)!::write(STDERR_FILENO, lines.data(), lines.size());
+        const long long unshown = summary.badRows - static_cast<long long>(summary.messages.size());
+        if (unshown > 0)
+            say("and " + std::to_string(unshown) +
+                (unshown == 1 ? " more bad row" : " more bad rows") + " not shown (" +
+                std::to_string(summary.badRows) + " in all)");
+        return kExitDataError;
+    }
     if (replacing && !replacing->commit()) {
         say("cannot replace " + *arguments.output + ": " + std::strerror(errno));
         return kExitCantCreate;
@@ -368,8 +393,8 @@ int runCommandLine(int argc, char **argv) {
         const auto rows = [](long long count) {
             return std::to_string(count) + (count == 1 ? " row" : " rows");
         };
-        std::string line = rows(summary.rows) + " planned; sum of 总税 " + summary.totalTax +
-                           ", sum of 节税 " + summary.saving;
+        std::string line = rows(summary.rows) + (arguments.check ? " checked" : " planned") +
+                           "; sum of 总税 " + summary.totalTax + ", sum of 节税 " + summary.saving;
         // Rows that make little sense, planned all the same.
         std::string odd;
         if (summary.moreThan12Months > 0)
@@ -379,6 +404,9 @@ int runCommandLine(int argc, char **argv) {
                    " with deductions above the wage";
         if (!odd.empty())
             line += "; " + odd;
+        if (summary.emptyRows > 0)
+            line += "; " + std::to_string(summary.emptyRows) +
+                    (summary.emptyRows == 1 ? " empty row" : " empty rows") + " skipped";
         say(line);
     }
     return kExitOk;

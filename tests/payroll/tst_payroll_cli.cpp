@@ -15,6 +15,13 @@ class TestPayrollCli : public QObject {
     void badArgumentsAndFiles();
     void rowsBeforeAnErrorReachStandardOutput();
     void manyRowsComeOutInOrderUpToAnError();
+    void everyBadRowIsTold_data();
+    void everyBadRowIsTold();
+    void aHundredMessagesAtMost();
+    void checkWritesNoPlan_data();
+    void checkWritesNoPlan();
+    void emptyRowsAreSkipped_data();
+    void emptyRowsAreSkipped();
     void quotedFieldsAreCarriedThrough();
     void byteOrderMarkAndCrlfAreRead_data();
     void byteOrderMarkAndCrlfAreRead();
@@ -269,6 +276,121 @@ void TestPayrollCli::manyRowsComeOutInOrderUpToAnError() {
              QByteArray("<stdin>:9002: 已发一次性奖金总和: \"1e4\" is not an amount (plain "
                         "digits and at most two decimals)\n"));
     QCOMPARE(stopped.out, expected);
+}
+
+void TestPayrollCli::everyBadRowIsTold_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("to standard output") << QStringList{};
+    QTest::newRow("to a file") << QStringList{"-o", "plan.csv"};
+    QTest::newRow("unrounded amounts") << QStringList{"--exact"};
+}
+
+// Three bad rows, with good and empty ones between them: all three are told
+// in the order of their lines, and only the row before the first reaches
+// standard output.
+void TestPayrollCli::everyBadRowIsTold() {
+    QFETCH(QStringList, options);
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    writeFile(directory.filePath("plan.csv"), kUntouched);
+    writeFile(directory.filePath("pay.csv"), kHeader + "张三,100000,12,0\n"
+                                                       "李四,-5,12,0\n"
+                                                       "王五,5000,1,\n"
+                                                       ",,,\n"
+                                                       "赵六,5000,1\n"
+                                                       "钱七,5000,13,0\n"
+                                                       "孙八,5000,1,\n");
+    const PlanRun run = runPlan(options + QStringList{"pay.csv"}, {}, directory.path());
+    QCOMPARE(run.status, 65);
+    const bool exact = options.contains("--exact");
+    QCOMPARE(run.err, QByteArray("pay.csv:3: 待发薪金: \"-5\" is negative (amounts are 0 or more)\n"
+                                 "pay.csv:6: 3 fields where the header has 4\n"
+                                 "pay.csv:7: 剩余月份数: \"13\" is not a month count (a whole "
+                                 "number from 1 to 12)\n"));
+    if (options.contains("-o")) {
+        QCOMPARE(run.out, QByteArray());
+        QCOMPARE(readFile(directory.filePath("plan.csv")), kUntouched);
+    } else if (!exact) {
+        QCOMPARE(run.out, kHeader.chopped(1) + ',' + kPlanHeader + "\n张三,100000,12,0," +
+                              kPlan100000 + '\n');
+    } else {
+        QCOMPARE(run.out.count('\n'), 2);
+    }
+    QCOMPARE(QDir(directory.path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"pay.csv", "plan.csv"}));
+}
+
+// 105 bad rows far apart: the first 100 are told, then how many more.
+void TestPayrollCli::aHundredMessagesAtMost() {
+    QByteArray input = kHeader;
+    QByteArray expected;
+    for (int i = 0; i < 105; ++i) {
+        for (int k = 0; k < 50; ++k)
+            input += "好,5000,1,0\n";
+        input += "坏,5000,0,0\n";
+        // The header, then 51 rows to each bad one: it is on line 1 + 51 (i + 1).
+        if (i < 100)
+            expected += "<stdin>:" + QByteArray::number(1 + 51 * (i + 1)) +
+                        ": 剩余月份数: \"0\" is not a month count (a whole number from 1 to 12)\n";
+    }
+    expected += "tovanic-plan: and 5 more bad rows not shown (105 in all)\n";
+    const PlanRun run = runPlan({"--check"}, input);
+    QCOMPARE(run.status, 65);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(run.err, expected);
+}
+
+void TestPayrollCli::checkWritesNoPlan_data() {
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("clean")
+        << kHeader + "张三,100000,12,0\n李四,5000,1,\n"
+        << 0
+        << QByteArray("tovanic-plan: 2 rows checked; sum of 总税 3324.96, sum of 节税 1660.08\n");
+    QTest::newRow("two bad rows")
+        << kHeader + "张三,x,12,0\n李四,5000,1,\n王五,5000,1,y\n"
+        << 65
+        << QByteArray("<stdin>:2: 待发薪金: \"x\" is not an amount (plain digits and at most "
+                      "two decimals)\n"
+                      "<stdin>:4: 已发一次性奖金总和: \"y\" is not an amount (plain digits and at "
+                      "most two decimals)\n");
+    QTest::newRow("bad header") << QByteArray("pay\n1\n") << 65
+                                << QByteArray("<stdin>:1: no column 剩余月份数 (or months) in the "
+                                              "header\n");
+}
+
+void TestPayrollCli::checkWritesNoPlan() {
+    QFETCH(QByteArray, input);
+    QFETCH(int, status);
+    QFETCH(QByteArray, message);
+    const PlanRun run = runPlan({"--check", "--bom"}, input);
+    QCOMPARE(run.err, message);
+    QCOMPARE(run.status, status);
+    QCOMPARE(run.out, QByteArray());
+}
+
+void TestPayrollCli::emptyRowsAreSkipped_data() {
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("skipped");
+    const QByteArray rows = kHeader + "张三,100000,12,0\n";
+    QTest::newRow("two at the end") << rows + "李四,5000,1,\n,,,\n,,,\n"
+                                    << QByteArray("2 empty rows");
+    QTest::newRow("one between, CRLF") << rows + ",,,\r\n李四,5000,1,\r\n"
+                                       << QByteArray("1 empty row");
+    QTest::newRow("quoted empty cells and fewer commas") << rows + "\"\",,\"\",\n,,\n李四,5000,1,\n"
+                                                         << QByteArray("2 empty rows");
+}
+
+void TestPayrollCli::emptyRowsAreSkipped() {
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, skipped);
+    const PlanRun run = runPlan({}, input);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.err, "tovanic-plan: 2 rows planned; sum of 总税 3324.96, sum of 节税 1660.08; " +
+                          skipped + " skipped\n");
+    QCOMPARE(run.out, kHeader.chopped(1) + ',' + kPlanHeader + "\n张三,100000,12,0," + kPlan100000 +
+                          "\n李四,5000,1,," + kPlan5000 + '\n');
 }
 
 // Fields come out as they went in, quoted only where they need it.
