@@ -16,6 +16,7 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #ifndef TOVANIC_VERSION
 #define TOVANIC_VERSION "unknown"
@@ -58,8 +59,12 @@ constexpr std::string_view kHelpEnd =
     "every bad row is told (the first 100), no row from the first bad one on is\n"
     "written, and the status is 65. Rows whose cells are all empty are skipped.\n"
     "\n"
-    "Exit status: 0 planned, 2 usage error or unreadable input, 65 a row or the header\n"
-    "cannot be planned, 66 FILE cannot be opened, 73 OUT cannot be made, 74 writing failed.\n"
+    "OUT a device, a FIFO or a socket is written to as it is; OUT a symbolic link:\n"
+    "the file it leads to is replaced. A replaced OUT keeps its owner, group and\n"
+    "mode (set-id bits dropped).\n"
+    "\n"
+    "Exit status: 0 planned, 2 usage error, 65 a row or the header cannot be planned,\n"
+    "66 FILE cannot be opened or read, 73 OUT cannot be made, 74 writing failed.\n"
     "See tovanic-plan(1).\n";
 
 // The help, its list of rules from the registry.
@@ -201,10 +206,32 @@ extern "C" void removeTemporaryAndDie(int signal) {
     std::raise(signal);
 }
 
+// The file a path names once its symbolic links are followed: the path
+// itself when it is no link (or is missing).
+std::string followLinks(std::string path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        char target[4096];
+        const ssize_t length = ::readlink(path.c_str(), target, sizeof target - 1);
+        if (length < 0)
+            return path;
+        const std::string_view link(target, static_cast<std::size_t>(length));
+        const std::size_t slash = path.rfind('/');
+        if (link.starts_with('/') || slash == std::string::npos)
+            path = std::string(link);
+        else
+            path = path.substr(0, slash + 1) + std::string(link);
+    }
+    return path;
+}
+
 // The output as a new file beside OUT that replaces OUT only when committed.
+// It is made unnamed (O_TMPFILE) where the file system allows, so that a run
+// killed outright leaves nothing behind, and given a name only at the end;
+// elsewhere it is a hidden file beside OUT, removed on every exit the
+// program sees. OUT a symbolic link: the file it leads to is replaced.
 class ReplacingOutput {
   public:
-    explicit ReplacingOutput(std::string target) : target_(std::move(target)) {}
+    explicit ReplacingOutput(const std::string &target) : target_(followLinks(target)) {}
     ReplacingOutput(const ReplacingOutput &) = delete;
     ReplacingOutput &operator=(const ReplacingOutput &) = delete;
     ~ReplacingOutput() { discard(); }
@@ -215,13 +242,19 @@ class ReplacingOutput {
         const std::string directory =
             slash == std::string::npos ? "" : target_.substr(0, slash + 1);
         const std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
-        std::string pattern = directory + "." + base + ".tovanic-plan-XXXXXX";
-        if (pattern.size() >= sizeof gTemporaryPath) {
+        pattern_ = directory + "." + base + ".tovanic-plan-XXXXXX";
+        if (pattern_.size() >= sizeof gTemporaryPath) {
             errno = ENAMETOOLONG;
             return false;
         }
-        std::strcpy(gTemporaryPath, pattern.c_str());
         installHandlers();
+        fd_ = ::open(directory.empty() ? "." : directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
+                     0600);
+        if (fd_ >= 0) {
+            unnamed_ = true;
+            return true;
+        }
+        std::strcpy(gTemporaryPath, pattern_.c_str());
         fd_ = ::mkostemp(gTemporaryPath, O_CLOEXEC);
         if (fd_ < 0) {
             gTemporaryPath[0] = '\0';
@@ -233,23 +266,28 @@ class ReplacingOutput {
 
     int fd() const { return fd_; }
 
-    // Gives the new file the mode OUT has (or a new file would get) and
-    // renames it over OUT; false (errno set) on failure.
+    // Gives the new file the owner, group and mode OUT has (its set-id bits
+    // dropped), or the mode a new file would get, and puts it in place of
+    // OUT; false (errno set) on failure.
     bool commit() {
         struct stat existing {};
         mode_t mode = 0;
         if (::stat(target_.c_str(), &existing) == 0) {
-            mode = existing.st_mode & 07777;
+            // Only root may give the file away; others keep it their own.
+            (void)(::fchown(fd_, existing.st_uid, existing.st_gid) == 0 ||
+                   ::fchown(fd_, static_cast<uid_t>(-1), existing.st_gid) == 0);
+            mode = existing.st_mode & 01777;
         } else {
             const mode_t mask = ::umask(0);
             ::umask(mask);
             mode = 0666 & ~mask;
         }
-        if (::fchmod(fd_, mode) != 0 || ::fsync(fd_) != 0 || ::close(fd_) != 0) {
-            fd_ = -1;
+        if (::fchmod(fd_, mode) != 0 || ::fsync(fd_) != 0)
             return false;
-        }
-        fd_ = -1;
+        if (unnamed_ && !name())
+            return false;
+        if (::close(std::exchange(fd_, -1)) != 0)
+            return false;
         if (::rename(path_.c_str(), target_.c_str()) != 0)
             return false;
         path_.clear();
@@ -273,9 +311,36 @@ class ReplacingOutput {
             std::signal(signal, removeTemporaryAndDie);
     }
 
+    // Links the unnamed file in under a hidden name beside OUT, for rename
+    // to put in place.
+    bool name() {
+        const std::string procPath = "/proc/self/fd/" + std::to_string(fd_);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::strcpy(gTemporaryPath, pattern_.c_str());
+            const int probe = ::mkstemp(gTemporaryPath); // a fresh name
+            if (probe < 0)
+                return false;
+            ::close(probe);
+            ::unlink(gTemporaryPath);
+            if (::linkat(fd_, "", AT_FDCWD, gTemporaryPath, AT_EMPTY_PATH) == 0 ||
+                ::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, gTemporaryPath, AT_SYMLINK_FOLLOW) ==
+                    0) {
+                path_ = gTemporaryPath;
+                return true;
+            }
+            if (errno != EEXIST) {
+                gTemporaryPath[0] = '\0';
+                return false;
+            }
+        }
+        return false;
+    }
+
     std::string target_;
-    std::string path_;
+    std::string pattern_;
+    std::string path_; // the new file's name, while it has one
     int fd_ = -1;
+    bool unnamed_ = false;
 };
 
 bool sameFile(int fd, const std::string &path) {
@@ -318,21 +383,46 @@ int runCommandLine(int argc, char **argv) {
                 ::close(fd);
         }
     } inputCloser{inputFd};
+    struct stat inputStat {};
+    if (::fstat(inputFd, &inputStat) == 0 && S_ISDIR(inputStat.st_mode)) {
+        say("cannot read " + inputName + ": " + std::strerror(EISDIR));
+        return kExitNoInput;
+    }
 
     std::optional<ReplacingOutput> replacing;
+    int directOutput = -1;
     int outputFd = STDOUT_FILENO;
     if (arguments.output && !arguments.check) {
         if (sameFile(inputFd, *arguments.output)) {
             say("the output " + *arguments.output + " is the input file (see tovanic-plan --help)");
             return kExitUsage;
         }
-        replacing.emplace(*arguments.output);
-        if (!replacing->open()) {
-            say("cannot create a file beside " + *arguments.output + ": " + std::strerror(errno));
-            return kExitCantCreate;
+        struct stat existing {};
+        if (::stat(arguments.output->c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+            // A device, a FIFO, a socket: written to as it is, never replaced.
+            directOutput = ::open(arguments.output->c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+            if (directOutput < 0) {
+                say("cannot open " + *arguments.output + ": " + std::strerror(errno));
+                return kExitCantCreate;
+            }
+            outputFd = directOutput;
+        } else {
+            replacing.emplace(*arguments.output);
+            if (!replacing->open()) {
+                say("cannot create a file beside " + *arguments.output + ": " +
+                    std::strerror(errno));
+                return kExitCantCreate;
+            }
+            outputFd = replacing->fd();
         }
-        outputFd = replacing->fd();
     }
+    struct OutputCloser {
+        int &fd;
+        ~OutputCloser() {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } outputCloser{directOutput};
 
     PlanSummary summary;
     try {
@@ -366,7 +456,7 @@ int runCommandLine(int argc, char **argv) {
         return kExitDataError;
     } catch (const ReadError &error) {
         say("cannot read " + inputName + ": " + std::strerror(error.error));
-        return kExitUsage;
+        return kExitNoInput;
     } catch (const WriteError &error) {
         say("cannot write " + (arguments.output ? *arguments.output : std::string("the output")) +
             ": " + std::strerror(error.error));

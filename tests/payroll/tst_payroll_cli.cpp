@@ -2,8 +2,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <atomic>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 class TestPayrollCli : public QObject {
     Q_OBJECT
@@ -29,6 +38,13 @@ class TestPayrollCli : public QObject {
     void headersInEitherLanguageAndAnyOrder_data();
     void headersInEitherLanguageAndAnyOrder();
     void outputFileAndSummary();
+    void outputToAFifoIsWrittenThrough();
+    void outputToADeviceIsWrittenThrough();
+    void outputThroughALinkReplacesItsTarget();
+    void outputKeepsItsMode_data();
+    void outputKeepsItsMode();
+    void outputKeepsItsOwner();
+    void aKilledRunLeavesNoFileBehind();
     void helpAndVersion();
 };
 
@@ -212,7 +228,7 @@ void TestPayrollCli::badArgumentsAndFiles_data() {
         << QStringList{"-o", "plan.csv", "missing.csv"} << 66
         << QByteArray("tovanic-plan: cannot open missing.csv: No such file or directory\n");
     QTest::newRow("input cannot be read")
-        << QStringList{"-o", "plan.csv", "folder"} << 2
+        << QStringList{"-o", "plan.csv", "folder"} << 66
         << QByteArray("tovanic-plan: cannot read folder: Is a directory\n");
     QTest::newRow("output cannot be made")
         << QStringList{"-o", "missing/plan.csv", "pay.csv"} << 73
@@ -489,6 +505,170 @@ void TestPayrollCli::outputFileAndSummary() {
              QByteArray("tovanic-plan: 1 row planned; sum of 总税 3280, sum of 节税 1660\n"));
     const PlanRun quiet = runPlan({"-q"}, "pay,months\n5000,1\n");
     QCOMPARE(quiet.err, QByteArray());
+}
+
+namespace {
+
+const QByteArray kTwoRows = kHeader + "张三,100000,12,0\n李四,5000,1,\n";
+const QByteArray kTwoPlans = kHeader.chopped(1) + ',' + kPlanHeader + "\n张三,100000,12,0," +
+                             kPlan100000 + "\n李四,5000,1,," + kPlan5000 + '\n';
+
+} // namespace
+
+// A FIFO named by -o is written to, not replaced by a file.
+void TestPayrollCli::outputToAFifoIsWrittenThrough() {
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    const QByteArray fifo = QFile::encodeName(directory.filePath("plan.fifo"));
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    // Open for reading before the program starts, so that neither waits for
+    // the other; the thread reads until the writer is gone, or until the
+    // program ends without having written.
+    const int fd = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    QByteArray read;
+    std::atomic<bool> ended = false;
+    std::thread reader([&] {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n > 0) {
+                read.append(buffer, n);
+            } else if (n == 0 && (!read.isEmpty() || ended)) {
+                return;
+            } else {
+                pollfd wait{fd, POLLIN, 0};
+                ::poll(&wait, 1, 10);
+                if (n == 0)
+                    ::usleep(10000);
+            }
+        }
+    });
+    const PlanRun run = runPlan({"-q", "-o", "plan.fifo"}, kTwoRows, directory.path());
+    ended = true;
+    reader.join();
+    ::close(fd);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(read, kTwoPlans);
+    struct stat after {};
+    QCOMPARE(::lstat(fifo.constData(), &after), 0);
+    QVERIFY(S_ISFIFO(after.st_mode));
+    QCOMPARE(QDir(directory.path())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{"plan.fifo"});
+}
+
+void TestPayrollCli::outputToADeviceIsWrittenThrough() {
+    struct stat before {};
+    QCOMPARE(::stat("/dev/null", &before), 0);
+    QVERIFY(S_ISCHR(before.st_mode));
+    const PlanRun run = runPlan({"-o", "/dev/null"}, kTwoRows);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(
+        run.err,
+        QByteArray("tovanic-plan: 2 rows planned; sum of 总税 3324.96, sum of 节税 1660.08\n"));
+    struct stat after {};
+    QCOMPARE(::stat("/dev/null", &after), 0);
+    QVERIFY(S_ISCHR(after.st_mode));
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_rdev, before.st_rdev);
+}
+
+// -o through a link, itself relative, to a link in another folder: the last
+// file is replaced, both links stay links.
+void TestPayrollCli::outputThroughALinkReplacesItsTarget() {
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    QVERIFY(QDir(directory.path()).mkdir("kept"));
+    writeFile(directory.filePath("kept/plan.csv"), kUntouched);
+    QCOMPARE(::symlink("plan.csv", QFile::encodeName(directory.filePath("kept/latest.csv"))), 0);
+    QCOMPARE(::symlink("kept/latest.csv", QFile::encodeName(directory.filePath("plan.csv"))), 0);
+    writeFile(directory.filePath("pay.csv"), kTwoRows);
+    const PlanRun run = runPlan({"-q", "-o", "plan.csv", "pay.csv"}, {}, directory.path());
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QVERIFY(QFileInfo(directory.filePath("plan.csv")).isSymLink());
+    QVERIFY(QFileInfo(directory.filePath("kept/latest.csv")).isSymLink());
+    QCOMPARE(readFile(directory.filePath("kept/plan.csv")), kTwoPlans);
+    QCOMPARE(QDir(directory.filePath("kept")).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"latest.csv", "plan.csv"}));
+}
+
+void TestPayrollCli::outputKeepsItsMode_data() {
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("after");
+    QTest::newRow("owner and group may read") << 0640 << 0640;
+    QTest::newRow("others only") << 0604 << 0604;
+    QTest::newRow("set-user-id dropped") << 04755 << 0755;
+    QTest::newRow("set-group-id dropped") << 02770 << 0770;
+}
+
+void TestPayrollCli::outputKeepsItsMode() {
+    QFETCH(int, before);
+    QFETCH(int, after);
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    writeFile(directory.filePath("pay.csv"), kTwoRows);
+    writeFile(directory.filePath("plan.csv"), kUntouched);
+    const QByteArray plan = QFile::encodeName(directory.filePath("plan.csv"));
+    QCOMPARE(::chmod(plan.constData(), static_cast<mode_t>(before)), 0);
+    const PlanRun run = runPlan({"-q", "-o", "plan.csv", "pay.csv"}, {}, directory.path());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(readFile(directory.filePath("plan.csv")), kTwoPlans);
+    struct stat kept {};
+    QCOMPARE(::stat(plan.constData(), &kept), 0);
+    QCOMPARE(static_cast<int>(kept.st_mode & 07777), after);
+}
+
+void TestPayrollCli::outputKeepsItsOwner() {
+    if (::geteuid() != 0)
+        QSKIP("only root may give a file to another owner");
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    writeFile(directory.filePath("pay.csv"), kTwoRows);
+    writeFile(directory.filePath("plan.csv"), kUntouched);
+    const QByteArray plan = QFile::encodeName(directory.filePath("plan.csv"));
+    QCOMPARE(::chown(plan.constData(), 4321, 8765), 0);
+    const PlanRun run = runPlan({"-q", "-o", "plan.csv", "pay.csv"}, {}, directory.path());
+    QCOMPARE(run.status, 0);
+    struct stat kept {};
+    QCOMPARE(::stat(plan.constData(), &kept), 0);
+    QCOMPARE(kept.st_uid, uid_t{4321});
+    QCOMPARE(kept.st_gid, gid_t{8765});
+}
+
+// Killed outright while it reads a pipe that is kept open, the program
+// leaves the folder of -o as it was.
+void TestPayrollCli::aKilledRunLeavesNoFileBehind() {
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    const int probe = ::open(QFile::encodeName(directory.path()).constData(),
+                             O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (probe < 0)
+        QSKIP("the file system of the test's folder makes no unnamed files");
+    ::close(probe);
+    writeFile(directory.filePath("plan.csv"), kUntouched);
+
+    QProcess process;
+    process.setWorkingDirectory(directory.path());
+    process.start(QStringLiteral(TOVANIC_PLAN_PROGRAM), {"-o", "plan.csv"});
+    QVERIFY(process.waitForStarted(10000));
+    QByteArray rows = kHeader;
+    for (int i = 0; i < 20000; ++i)
+        rows += "张三,100000,12,0\n";
+    process.write(rows);
+    QVERIFY(process.waitForBytesWritten(30000));
+    QTest::qWait(300); // the rows read and planned, the pipe still open
+    QCOMPARE(process.state(), QProcess::Running);
+    ::kill(static_cast<pid_t>(process.processId()), SIGKILL);
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(readFile(directory.filePath("plan.csv")), kUntouched);
+    QCOMPARE(QDir(directory.path())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{"plan.csv"});
 }
 
 void TestPayrollCli::helpAndVersion() {
