@@ -4,6 +4,7 @@
 
 #include "payroll/csv_reader.h"
 #include "payroll/csv_writer.h"
+#include "payroll/messages.h"
 #include "payroll/plan_rows.h"
 
 #include <cerrno>
@@ -41,6 +42,8 @@ constexpr std::string_view kHelpStart =
     "      --rules=NAME  plan under the rules NAME (below; default 2011-09)\n"
     "      --exact       the window's unrounded amounts instead of cents (2011-09 only)\n"
     "      --fold-bonus  2019: no bonus, everything paid as wages\n"
+    "  -d, --delimiter=C the fields are separated by C: , ; tab (or \\t) |; without it\n"
+    "                    the one of , tab ; with which the header names the columns\n"
     "      --check       read and check every row, write no plan\n"
     "      --bom         start the output with a byte-order mark\n"
     "  -q, --quiet       no summary line on standard error\n"
@@ -122,6 +125,7 @@ void writeOut(std::string_view text) {
 struct Arguments {
     bool exact = false, bom = false, quiet = false, help = false, version = false;
     bool foldBonus = false, check = false;
+    char separator = 0; // 0: found from the header
     const money::Rules *rules = &money::defaultRules();
     std::optional<std::string> output;
     std::optional<std::string> input;
@@ -161,6 +165,23 @@ std::optional<Arguments> parseArguments(int argc, char **argv) {
             if (!arguments.rules)
                 return usageError("unknown rules " + std::string(name) + " (the rules are " +
                                   ruleNames() + ")");
+        } else if (argument == "-d" || argument == "--delimiter" ||
+                   argument.starts_with("--delimiter=") ||
+                   (argument.starts_with("-d") && argument.size() > 2)) {
+            std::string_view value;
+            if (argument == "-d" || argument == "--delimiter") {
+                if (i + 1 >= argc)
+                    return usageError("option " + std::string(argument) +
+                                      " needs a separator (, ; tab |)");
+                value = argv[++i];
+            } else {
+                value = argument.substr(argument[1] == 'd' ? 2 : 12);
+            }
+            if (value == "tab" || value == "\\t")
+                value = "\t";
+            if (value.size() != 1 || !isSeparator(value[0]))
+                return usageError("unknown separator " + shown(value) + " (, ; tab |)");
+            arguments.separator = value[0];
         } else if (argument == "--check") {
             arguments.check = true;
         } else if (argument == "--bom") {
@@ -435,6 +456,7 @@ int runCommandLine(int argc, char **argv) {
         options.rules = arguments.rules;
         options.foldBonus = arguments.foldBonus;
         options.check = arguments.check;
+        options.separator = arguments.separator;
         try {
             summary = planRows(reader, inputName, output, options);
         } catch (const WriteError &) {

@@ -9,9 +9,9 @@ namespace tovanic::payroll {
 
 namespace {
 
-bool needsQuotes(std::string_view text) {
+bool needsQuotes(std::string_view text, char separator) {
     for (char c : text)
-        if (c == ',' || c == '"' || c == '\n' || c == '\r')
+        if (c == separator || c == '"' || c == '\n' || c == '\r')
             return true;
     return false;
 }
@@ -31,8 +31,8 @@ void writeAll(int fd, const char *data, std::size_t size) {
 
 } // namespace
 
-void appendField(std::string &line, std::string_view text) {
-    if (!needsQuotes(text)) {
+void appendField(std::string &line, std::string_view text, char separator) {
+    if (!needsQuotes(text, separator)) {
         line += text;
         return;
     }

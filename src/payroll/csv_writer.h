@@ -12,9 +12,9 @@
 
 namespace tovanic::payroll {
 
-// Appends one CSV field, quoted only where it holds a comma, a quote or a
-// line break.
-void appendField(std::string &line, std::string_view text);
+// Appends one CSV field, quoted only where it holds the separator, a quote
+// or a line break.
+void appendField(std::string &line, std::string_view text, char separator = ',');
 // "00", "01", ... "99": two digits at a time.
 inline constexpr struct DigitPairs {
     char text[200];

@@ -77,7 +77,7 @@ template <class Planner> class Rows {
     Rows(CsvReader &reader, std::string_view inputName, OutputBuffer &output,
          const PlanOptions &options, int workers, Planner planner = {})
         : reader_(reader), inputName_(inputName), output_(output), workers_(workers),
-          writing_(!options.check), planner_(planner) {}
+          writing_(!options.check), separator_(options.separator), planner_(planner) {}
 
     PlanSummary run();
 
@@ -99,6 +99,7 @@ template <class Planner> class Rows {
     OutputBuffer &output_;
     int workers_;
     bool writing_; // false: the rows are checked only
+    char separator_;
     Planner planner_;
 
     std::optional<PayrollColumns> columns_;
@@ -120,22 +121,41 @@ template <class Planner> void Rows<Planner>::readHeader() {
     reader_.read(first, 1, 0);
     if (first.size() == 0)
         throw error(1, "no header line (the input is empty)");
-    CsvFields header;
-    try {
+    const auto takeHeader = [&](char separator) {
+        CsvFields header;
+        header.setSeparator(separator);
         header.parse(first.record(0), first.line(0), first.cut(0));
-    } catch (const CsvError &failure) {
-        throw csvError(failure);
+        columns_.emplace(header, inputName_, first.line(0), kAnnual<Planner>);
+        separator_ = separator;
+    };
+    // Without a separator given, the first of these with which the header
+    // names the columns needed; when none does, the comma's trouble is told.
+    if (separator_ == 0) {
+        for (const char candidate : {',', '\t', ';'}) {
+            try {
+                takeHeader(candidate);
+                break;
+            } catch (const CsvError &) {
+            } catch (const DataError &) {
+            }
+        }
     }
-    columns_.emplace(header, inputName_, first.line(0), kAnnual<Planner>);
+    if (!columns_) {
+        try {
+            takeHeader(separator_ == 0 ? ',' : separator_);
+        } catch (const CsvError &failure) {
+            throw csvError(failure);
+        }
+    }
 
     std::string line;
     for (const std::string &name : columns_->header()) {
-        appendField(line, name);
-        line += ',';
+        appendField(line, name, separator_);
+        line += separator_;
     }
     for (std::string_view name : planColumns<Planner>()) {
         line += name;
-        line += ',';
+        line += separator_;
     }
     line.back() = '\n';
     if (writing_)
@@ -151,6 +171,7 @@ template <class Planner> void Rows<Planner>::plan(Batch<Planner> &batch) const {
     out.reserve(records.bytes.size() + records.size() * kPlanBytesPerRow / 2);
     std::string scratch; // the plans of the rows after a bad one, dropped
     CsvFields fields;
+    fields.setSeparator(separator_);
     for (std::size_t i = 0; i < records.size(); ++i) {
         std::string &into = batch.badRows == 0 ? out : scratch;
         scratch.clear();
@@ -193,10 +214,11 @@ std::optional<DataError> Rows<Planner>::planRow(const RawRecords &records, std::
     } else {
         for (std::size_t k = 0; k < fields.fieldCount(); ++k) {
             if (k > 0)
-                out += ',';
-            appendField(out, fields.field(k));
+                out += separator_;
+            appendField(out, fields.field(k), separator_);
         }
     }
+    const std::size_t planBegin = out.size();
     if (const RowTrouble trouble = planner_.plan(columns.cells(fields), out, batch.sums)) {
         out.resize(rowBegin);
         if (trouble.kind == RowTrouble::NoPlan)
@@ -206,6 +228,10 @@ std::optional<DataError> Rows<Planner>::planRow(const RawRecords &records, std::
         return error(line, columns.name(column) + ": " + shown(fields.field(column)) + " " +
                                trouble.problem);
     }
+    // The planners write commas between their columns, which hold no other.
+    if (separator_ != ',')
+        std::replace(out.begin() + static_cast<std::ptrdiff_t>(planBegin), out.end(), ',',
+                     separator_);
     out += '\n';
     if (batch.badRows == 0)
         ++batch.rows;

@@ -20,6 +20,9 @@ struct PlanOptions {
     // on, at most 4, and none on one CPU, where the reading thread plans.
     int workers = 0;
     bool check = false; // read and check every row, write nothing
+    // What separates the fields (, ; tab |); 0: of comma, tab and semicolon,
+    // the one with which the header names the columns the plan needs.
+    char separator = 0;
 };
 
 // The most messages on bad rows a run keeps; the rest are only counted.

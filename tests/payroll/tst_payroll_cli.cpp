@@ -37,6 +37,9 @@ class TestPayrollCli : public QObject {
     void byteOrderMarkOnRequest();
     void headersInEitherLanguageAndAnyOrder_data();
     void headersInEitherLanguageAndAnyOrder();
+    void separatorsAreKept_data();
+    void separatorsAreKept();
+    void aSeparatorGivenIsTheOneUsed();
     void outputFileAndSummary();
     void outputToAFifoIsWrittenThrough();
     void outputToADeviceIsWrittenThrough();
@@ -478,6 +481,59 @@ void TestPayrollCli::headersInEitherLanguageAndAnyOrder() {
     QCOMPARE(run.out,
              header + ',' + kPlanHeader + '\n' + row +
                  ",7999.94,0,344.99,344.99,4000.72,400.07,4539.95,2895.00,4940.04,400.09\n");
+}
+
+void TestPayrollCli::separatorsAreKept_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("separator");
+    QTest::newRow("semicolon, found") << QStringList{} << QByteArray(";");
+    QTest::newRow("tab, found") << QStringList{} << QByteArray("\t");
+    QTest::newRow("comma given") << QStringList{"-d", ","} << QByteArray(",");
+    QTest::newRow("semicolon given") << QStringList{"--delimiter=;"} << QByteArray(";");
+    QTest::newRow("bar given") << QStringList{"-d|"} << QByteArray("|");
+    QTest::newRow("tab given as tab") << QStringList{"-d", "tab"} << QByteArray("\t");
+    QTest::newRow("tab given as backslash t")
+        << QStringList{"--delimiter", "\\t"} << QByteArray("\t");
+    QTest::newRow("tab given as itself") << QStringList{"-d", "\t"} << QByteArray("\t");
+}
+
+// The same payroll with each separator: the rows come out with it, a field
+// quoted where it holds that separator and only there.
+void TestPayrollCli::separatorsAreKept() {
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, separator);
+    const auto joined = [&](const QList<QByteArray> &fields) {
+        return fields.join(separator) + '\n';
+    };
+    const QByteArray other = separator == "," ? ";" : ",";
+    const QByteArray input = joined({"姓名", "待发薪金", "剩余月份数", "备注"}) +
+                             joined({"张三", "100000", "12", "\"a" + separator + "b\""}) +
+                             joined({"李四", "5000", "1", "c" + other + "d"});
+    QByteArray plan100000 = kPlan100000, plan5000 = kPlan5000, planHeader = kPlanHeader;
+    plan100000.replace(",", separator);
+    plan5000.replace(",", separator);
+    planHeader.replace(",", separator);
+    const QByteArray expected =
+        joined({"姓名", "待发薪金", "剩余月份数", "备注", planHeader}) +
+        joined({"张三", "100000", "12", "\"a" + separator + "b\"", plan100000}) +
+        joined({"李四", "5000", "1", "c" + other + "d", plan5000});
+    const PlanRun run = runPlan(options + QStringList{"-q"}, input);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, expected);
+}
+
+void TestPayrollCli::aSeparatorGivenIsTheOneUsed() {
+    const PlanRun comma = runPlan({"-d", ","}, "pay;months\n5000;1\n");
+    QCOMPARE(comma.status, 65);
+    QCOMPARE(comma.err, QByteArray("<stdin>:1: no column 待发薪金 (or pay) in the header\n"));
+    const PlanRun bar = runPlan({}, "pay|months\n5000|1\n");
+    QCOMPARE(bar.status, 65);
+    QCOMPARE(bar.err, QByteArray("<stdin>:1: no column 待发薪金 (or pay) in the header\n"));
+    const PlanRun unknown = runPlan({"-d", "::"}, "pay,months\n5000,1\n");
+    QCOMPARE(unknown.status, 2);
+    QCOMPARE(unknown.err, QByteArray("tovanic-plan: unknown separator \"::\" (, ; tab |) (see "
+                                     "tovanic-plan --help)\n"));
 }
 
 void TestPayrollCli::outputFileAndSummary() {
