@@ -4,6 +4,7 @@
 
 #include "payroll/csv_reader.h"
 #include "payroll/csv_writer.h"
+#include "payroll/encodings.h"
 #include "payroll/messages.h"
 #include "payroll/plan_rows.h"
 
@@ -45,6 +46,11 @@ constexpr std::string_view kHelpStart =
     "  -d, --delimiter=C the fields are separated by C: , ; tab (or \\t) |; without it\n"
     "                    the one of , tab ; with which the header names the columns\n"
     "      --check       read and check every row, write no plan\n"
+    "      --encoding=NAME  the input is in the encoding NAME (as iconv names it);\n"
+    "                    without it UTF-8, UTF-16 after a byte-order mark, or GB18030\n"
+    "                    (GBK, GB2312) when the text is that and not UTF-8\n"
+    "      --output-encoding=NAME  write the output in NAME; without it in the\n"
+    "                    input's (UTF-16 as UTF-16LE after a byte-order mark)\n"
     "      --bom         start the output with a byte-order mark\n"
     "  -q, --quiet       no summary line on standard error\n"
     "  -h, --help        show this help and exit\n"
@@ -126,6 +132,7 @@ struct Arguments {
     bool exact = false, bom = false, quiet = false, help = false, version = false;
     bool foldBonus = false, check = false;
     char separator = 0; // 0: found from the header
+    std::optional<std::string> encoding, outputEncoding;
     const money::Rules *rules = &money::defaultRules();
     std::optional<std::string> output;
     std::optional<std::string> input;
@@ -182,6 +189,22 @@ std::optional<Arguments> parseArguments(int argc, char **argv) {
             if (value.size() != 1 || !isSeparator(value[0]))
                 return usageError("unknown separator " + shown(value) + " (, ; tab |)");
             arguments.separator = value[0];
+        } else if (argument == "--encoding" || argument.starts_with("--encoding=") ||
+                   argument == "--output-encoding" || argument.starts_with("--output-encoding=")) {
+            const bool output = argument.starts_with("--output-");
+            const std::size_t equals = argument.find('=');
+            std::string name;
+            if (equals == std::string_view::npos) {
+                if (i + 1 >= argc)
+                    return usageError("option " + std::string(argument) +
+                                      " needs the name of an encoding");
+                name = argv[++i];
+            } else {
+                name = std::string(argument.substr(equals + 1));
+            }
+            if (!knownEncoding(name))
+                return usageError("unknown encoding " + shown(name));
+            (output ? arguments.outputEncoding : arguments.encoding) = name;
         } else if (argument == "--check") {
             arguments.check = true;
         } else if (argument == "--bom") {
@@ -447,10 +470,26 @@ int runCommandLine(int argc, char **argv) {
 
     PlanSummary summary;
     try {
-        CsvReader reader(inputFd);
-        OutputBuffer output(outputFd);
-        if (arguments.bom && !arguments.check)
+        FileSource file(inputFd);
+        DecodingSource decoding(file, arguments.encoding.value_or(""));
+        decoding.start();
+        // The output in the input's encoding unless one is named; UTF-16 as
+        // a spreadsheet saves it, little-endian after a mark.
+        const std::string target = arguments.outputEncoding.value_or(decoding.encoding());
+        std::string upper;
+        for (const char c : target)
+            upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        const bool utf16 = upper == "UTF-16" || upper == "UTF16" ||
+                           (!arguments.outputEncoding && upper.starts_with("UTF-16"));
+        std::optional<Encoder> encoder;
+        if (utf16)
+            encoder.emplace("UTF-16LE");
+        else if (!isUtf8Name(target))
+            encoder.emplace(target);
+        OutputBuffer output(outputFd, encoder ? &*encoder : nullptr);
+        if ((arguments.bom || utf16) && !arguments.check)
             output.write("\xEF\xBB\xBF");
+        CsvReader reader(decoding);
         PlanOptions options;
         options.exact = arguments.exact;
         options.rules = arguments.rules;
@@ -474,6 +513,14 @@ int runCommandLine(int argc, char **argv) {
             output.flush();
     } catch (const DataError &error) {
         std::string line = error.message + "\n";
+        (void)!::write(STDERR_FILENO, line.data(), line.size());
+        return kExitDataError;
+    } catch (const DecodeError &error) {
+        char byte[8];
+        std::snprintf(byte, sizeof byte, "0x%02X", error.byte);
+        const std::string line = inputName + ":" + std::to_string(error.line) + ": not " +
+                                 error.encoding + " text (byte " + byte +
+                                 "); name the file's encoding with --encoding\n";
         (void)!::write(STDERR_FILENO, line.data(), line.size());
         return kExitDataError;
     } catch (const ReadError &error) {

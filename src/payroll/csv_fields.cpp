@@ -21,8 +21,8 @@ constexpr Stops stopsWith(unsigned char separator) {
 constexpr Stops kStopsComma = stopsWith(','), kStopsSemicolon = stopsWith(';'),
                 kStopsTab = stopsWith('\t'), kStopsBar = stopsWith('|');
 
-// The offset of the first byte that is not UTF-8 in text, or npos. Overlong
-// forms, surrogates and code points beyond U+10FFFF are not UTF-8.
+} // namespace
+
 std::size_t firstInvalidUtf8(std::string_view text) {
     const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
     const std::size_t size = text.size();
@@ -72,8 +72,6 @@ std::size_t firstInvalidUtf8(std::string_view text) {
     }
     return std::string_view::npos;
 }
-
-} // namespace
 
 bool isSeparator(char c) {
     return c == ',' || c == ';' || c == '\t' || c == '|';

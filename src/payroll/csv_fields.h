@@ -25,6 +25,10 @@ struct CsvError {
     unsigned char byte; // NotUtf8: the first byte that is not UTF-8
 };
 
+// The offset of the first byte that is not UTF-8 in text, or npos. Overlong
+// forms, surrogates and code points beyond U+10FFFF are not UTF-8.
+std::size_t firstInvalidUtf8(std::string_view text);
+
 // The separators a record's fields may be split by: , ; tab |.
 bool isSeparator(char c);
 

@@ -75,10 +75,13 @@ struct WriteError {
     int error;
 };
 
-// Writes to a file descriptor through one big buffer.
+class Encoder;
+
+// Writes to a file descriptor through one big buffer, converted by the
+// encoder when there is one (which must outlive the buffer).
 class OutputBuffer {
   public:
-    explicit OutputBuffer(int fd);
+    explicit OutputBuffer(int fd, Encoder *encoder = nullptr);
     OutputBuffer(const OutputBuffer &) = delete;
     OutputBuffer &operator=(const OutputBuffer &) = delete;
 
@@ -87,8 +90,12 @@ class OutputBuffer {
     void flush();
 
   private:
+    void emit(std::string_view bytes);
+
     static constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
     int fd_;
+    Encoder *encoder_;
+    std::string converted_;
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
 };

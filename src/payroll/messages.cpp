@@ -65,7 +65,7 @@ std::string csvErrorText(const CsvError &error, std::string_view columnName) {
     }
     char byte[8];
     std::snprintf(byte, sizeof byte, "0x%02X", error.byte);
-    return text + "not UTF-8 text (byte " + byte + ")";
+    return text + "not UTF-8 text (byte " + byte + "); name the file's encoding with --encoding";
 }
 
 } // namespace tovanic::payroll

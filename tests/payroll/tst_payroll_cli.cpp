@@ -9,6 +9,7 @@
 #include <atomic>
 #include <csignal>
 #include <fcntl.h>
+#include <iconv.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <thread>
@@ -40,6 +41,12 @@ class TestPayrollCli : public QObject {
     void separatorsAreKept_data();
     void separatorsAreKept();
     void aSeparatorGivenIsTheOneUsed();
+    void encodingsGiveTheSamePlan_data();
+    void encodingsGiveTheSamePlan();
+    void encodingsNamed_data();
+    void encodingsNamed();
+    void textInNoEncodingIsTold_data();
+    void textInNoEncodingIsTold();
     void outputFileAndSummary();
     void outputToAFifoIsWrittenThrough();
     void outputToADeviceIsWrittenThrough();
@@ -64,6 +71,9 @@ const QByteArray kPlan100000 =
 const QByteArray kPlan5000 = "5000.00,0,45.00,45.00,0.00,0.00,45.00,0.00,45.00,0.00";
 const QByteArray kPlanNothing = "0.00,0,0.00,0.00,0.00,0.00,0.00,0.00,0.00,0.00";
 const QByteArray kUntouched = "an earlier plan\n";
+const QByteArray kTwoRows = kHeader + "张三,100000,12,0\n李四,5000,1,\n";
+const QByteArray kTwoPlans = kHeader.chopped(1) + ',' + kPlanHeader + "\n张三,100000,12,0," +
+                             kPlan100000 + "\n李四,5000,1,," + kPlan5000 + '\n';
 
 void writeFile(const QString &path, const QByteArray &bytes) {
     QFile file(path);
@@ -179,13 +189,17 @@ void TestPayrollCli::badRowsStopWithTheirPlace_data() {
     // 张三 in GB 2312, as an old spreadsheet might save it.
     QTest::newRow("not UTF-8") << kHeader + "\xD5\xC5\xC8\xFD,100,12,0\n"
                                << cents
-                               << QByteArray("pay.csv:2: 姓名: not UTF-8 text (byte 0xD5)\n");
+                               << QByteArray("pay.csv:2: 姓名: not UTF-8 text (byte 0xD5); name "
+                                             "the file's encoding with --encoding\n");
     QTest::newRow("surrogate is not UTF-8")
         << kHeader + "张三,100,12,0\n李四,100,12,\xED\xA0\x80\n"
-        << cents << QByteArray("pay.csv:3: 已发一次性奖金总和: not UTF-8 text (byte 0xED)\n");
+        << cents
+        << QByteArray("pay.csv:3: 已发一次性奖金总和: not UTF-8 text (byte 0xED); name the file's "
+                      "encoding with --encoding\n");
     QTest::newRow("not UTF-8 in the header")
         << QByteArray("\xFF,pay,months\n") << cents
-        << QByteArray("pay.csv:1: column 1: not UTF-8 text (byte 0xFF)\n");
+        << QByteArray("pay.csv:1: column 1: not UTF-8 text (byte 0xFF); name the file's encoding "
+                      "with --encoding\n");
 }
 
 // Each bad input stops the program with status 65 and one line naming the
@@ -536,6 +550,149 @@ void TestPayrollCli::aSeparatorGivenIsTheOneUsed() {
                                      "tovanic-plan --help)\n"));
 }
 
+namespace {
+
+// UTF-8 text in another encoding, as iconv converts it; "(no such encoding)"
+// or "(cannot convert)" when it cannot.
+QByteArray encoded(const QByteArray &text, const char *to, const char *from = "UTF-8") {
+    const iconv_t cd = ::iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return "(no such encoding)";
+    QByteArray out(text.size() * 4 + 16, '\0');
+    char *in = const_cast<char *>(text.constData());
+    std::size_t inLeft = static_cast<std::size_t>(text.size());
+    char *at = out.data();
+    std::size_t outLeft = static_cast<std::size_t>(out.size());
+    const std::size_t result = ::iconv(cd, &in, &inLeft, &at, &outLeft);
+    ::iconv_close(cd);
+    if (result == static_cast<std::size_t>(-1))
+        return "(cannot convert)";
+    out.truncate(out.size() - static_cast<qsizetype>(outLeft));
+    return out;
+}
+
+// The payroll of two rows and its plan, worked out by hand, with `separator`.
+QByteArray payroll(const QByteArray &separator) {
+    QByteArray text = kTwoRows;
+    return text.replace(",", separator);
+}
+QByteArray payrollPlan(const QByteArray &separator) {
+    QByteArray text = kTwoPlans;
+    return text.replace(",", separator);
+}
+
+} // namespace
+
+void TestPayrollCli::encodingsGiveTheSamePlan_data() {
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QByteArray>("utf8"); // the plan in UTF-8
+    const QByteArray comma = ",", tab = "\t";
+    QTest::newRow("GBK, found") << encoded(payroll(comma), "GBK")
+                                << encoded(payrollPlan(comma), "GB18030") << payrollPlan(comma);
+    QTest::newRow("GB18030, found, with a name beyond GBK")
+        << encoded(payroll(comma).replace("李四", "李㐀"), "GB18030")
+        << encoded(payrollPlan(comma).replace("李四", "李㐀"), "GB18030")
+        << payrollPlan(comma).replace("李四", "李㐀");
+    QTest::newRow("UTF-16LE with a mark and tabs, as a spreadsheet saves it")
+        << "\xFF\xFE" + encoded(payroll(tab), "UTF-16LE")
+        << "\xFF\xFE" + encoded(payrollPlan(tab), "UTF-16LE") << payrollPlan(tab);
+    QTest::newRow("UTF-16BE with a mark")
+        << "\xFE\xFF" + encoded(payroll(comma), "UTF-16BE")
+        << "\xFF\xFE" + encoded(payrollPlan(comma), "UTF-16LE") << payrollPlan(comma);
+    QTest::newRow("UTF-8 with a mark")
+        << "\xEF\xBB\xBF" + payroll(comma) << payrollPlan(comma) << payrollPlan(comma);
+}
+
+// Each encoding of the same payroll gives its plan, written in the input's
+// encoding; read back as UTF-8 it is the plan of the UTF-8 file.
+void TestPayrollCli::encodingsGiveTheSamePlan() {
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, output);
+    QFETCH(QByteArray, utf8);
+    QVERIFY(!input.startsWith('('));
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    writeFile(directory.filePath("pay.csv"), input);
+    const PlanRun run = runPlan({"-o", "plan.csv", "pay.csv"}, {}, directory.path());
+    QCOMPARE(
+        run.err,
+        QByteArray("tovanic-plan: 2 rows planned; sum of 总税 3324.96, sum of 节税 1660.08\n"));
+    QCOMPARE(run.status, 0);
+    const QByteArray written = readFile(directory.filePath("plan.csv"));
+    QCOMPARE(written, output);
+
+    const PlanRun asUtf8 = runPlan({"-q", "--output-encoding=UTF-8", "-"}, input);
+    QCOMPARE(asUtf8.status, 0);
+    QCOMPARE(asUtf8.out, utf8);
+}
+
+void TestPayrollCli::encodingsNamed_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("output");
+    const QByteArray comma = ",";
+    QTest::newRow("UTF-8 in, GB18030 out")
+        << QStringList{"--output-encoding", "GB18030"} << payroll(comma)
+        << encoded(payrollPlan(comma), "GB18030");
+    QTest::newRow("UTF-8 in, UTF-16 out")
+        << QStringList{"--output-encoding=UTF-16"} << payroll(comma)
+        << "\xFF\xFE" + encoded(payrollPlan(comma), "UTF-16LE");
+    // GB18030's mark is 84 31 95 33.
+    QTest::newRow("GBK named, GB18030 out with its mark")
+        << QStringList{"--encoding", "GBK", "--output-encoding", "GB18030", "--bom"}
+        << encoded(payroll(comma), "GBK")
+        << "\x84\x31\x95\x33" + encoded(payrollPlan(comma), "GB18030");
+    // Big5 is never guessed: as UTF-8 or GB18030 these bytes are another text.
+    QTest::newRow("Big5 named") << QStringList{"--encoding=BIG5", "--output-encoding=UTF-8"}
+                                << encoded("pay,months,名\n5000,1,王\n", "BIG5")
+                                << "pay,months,名," + kPlanHeader + "\n5000,1,王," + kPlan5000 +
+                                       '\n';
+}
+
+void TestPayrollCli::encodingsNamed() {
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, output);
+    QVERIFY(!input.startsWith('('));
+    const PlanRun run = runPlan(options + QStringList{"-q"}, input);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, output);
+}
+
+void TestPayrollCli::textInNoEncodingIsTold_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("message");
+    const QByteArray suggestion = "; name the file's encoding with --encoding\n";
+    QTest::newRow("neither UTF-8 nor GB18030")
+        << QStringList{} << QByteArray("pay,months,name\n5000,1,a\n5000,1,\xFF\n") << 65
+        << "<stdin>:3: name: not UTF-8 text (byte 0xFF)" + suggestion;
+    QTest::newRow("not the encoding named")
+        << QStringList{"--encoding", "GBK"}
+        << QByteArray("pay,months,name\n5000,1,a\n5000,1,b\n5000,1,\xFF\n") << 65
+        << "<stdin>:4: not GBK text (byte 0xFF)" + suggestion;
+    QTest::newRow("UTF-16 cut inside a character")
+        << QStringList{} << "\xFF\xFE" + encoded("pay,months\n5000,1\n", "UTF-16LE") + "x" << 65
+        << "<stdin>:3: not UTF-16LE text (byte 0x78)" + suggestion;
+    QTest::newRow("unknown encoding")
+        << QStringList{"--encoding=NO-SUCH-CODE"} << QByteArray("pay,months\n5000,1\n") << 2
+        << QByteArray(
+               "tovanic-plan: unknown encoding \"NO-SUCH-CODE\" (see tovanic-plan --help)\n");
+}
+
+void TestPayrollCli::textInNoEncodingIsTold() {
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, input);
+    QFETCH(int, status);
+    QFETCH(QByteArray, message);
+    const PlanRun run = runPlan(options + QStringList{"-q"}, input);
+    QCOMPARE(run.err, message);
+    QCOMPARE(run.status, status);
+}
+
 void TestPayrollCli::outputFileAndSummary() {
     QTemporaryDir directory;
     QVERIFY(directory.isValid());
@@ -562,14 +719,6 @@ void TestPayrollCli::outputFileAndSummary() {
     const PlanRun quiet = runPlan({"-q"}, "pay,months\n5000,1\n");
     QCOMPARE(quiet.err, QByteArray());
 }
-
-namespace {
-
-const QByteArray kTwoRows = kHeader + "张三,100000,12,0\n李四,5000,1,\n";
-const QByteArray kTwoPlans = kHeader.chopped(1) + ',' + kPlanHeader + "\n张三,100000,12,0," +
-                             kPlan100000 + "\n李四,5000,1,," + kPlan5000 + '\n';
-
-} // namespace
 
 // A FIFO named by -o is written to, not replaced by a file.
 void TestPayrollCli::outputToAFifoIsWrittenThrough() {
