@@ -143,15 +143,18 @@ std::size_t DecodingSource::read(char *into, std::size_t most) {
         }
         return atEnd_ ? 0 : source_.read(into, most);
     }
-    if (failed_)
-        throw failure_;
-    for (;;) {
-        const std::size_t count = convert(into, most);
-        line_ += static_cast<long>(std::count(into, into + count, '\n'));
-        if (count > 0)
-            return count;
+    // Converted into a buffer of its own and handed out from there, so that
+    // a character never has to fit into what is asked for.
+    while (decodedFrom_ == decoded_.size()) {
         if (failed_)
             throw failure_;
+        decoded_.resize(kReadBytes);
+        decodedFrom_ = 0;
+        const std::size_t count = convert(decoded_.data(), decoded_.size());
+        decoded_.resize(count);
+        line_ += static_cast<long>(std::count(decoded_.begin(), decoded_.end(), '\n'));
+        if (count > 0 || failed_)
+            continue;
         if (heldFrom_ == held_.size() && atEnd_)
             return 0;
         if (!fill() && heldFrom_ < held_.size()) {
@@ -160,6 +163,10 @@ std::size_t DecodingSource::read(char *into, std::size_t most) {
             failure_ = {encoding_, line_, static_cast<unsigned char>(held_[heldFrom_])};
         }
     }
+    const std::size_t count = std::min(most, decoded_.size() - decodedFrom_);
+    std::memcpy(into, decoded_.data() + decodedFrom_, count);
+    decodedFrom_ += count;
+    return count;
 }
 
 // As much of held_ as fits into `into`; 0 when it needs more bytes first.

@@ -60,6 +60,8 @@ class DecodingSource : public ByteSource {
     void *iconv_ = nullptr; // iconv_t; null: handed over as read
     std::string held_;      // bytes read, not yet handed over or converted
     std::size_t heldFrom_ = 0;
+    std::string decoded_; // converted, not yet handed over from decodedFrom_
+    std::size_t decodedFrom_ = 0;
     bool atEnd_ = false;
     bool failed_ = false; // a DecodeError is due once the text before it is out
     DecodeError failure_{};
