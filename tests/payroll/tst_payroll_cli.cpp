@@ -47,6 +47,10 @@ class TestPayrollCli : public QObject {
     void encodingsNamed();
     void textInNoEncodingIsTold_data();
     void textInNoEncodingIsTold();
+    void zeroAndLeadingZerosAreRead_data();
+    void zeroAndLeadingZerosAreRead();
+    void unseenCharactersAreEscaped_data();
+    void unseenCharactersAreEscaped();
     void outputFileAndSummary();
     void outputToAFifoIsWrittenThrough();
     void outputToADeviceIsWrittenThrough();
@@ -691,6 +695,57 @@ void TestPayrollCli::textInNoEncodingIsTold() {
     const PlanRun run = runPlan(options + QStringList{"-q"}, input);
     QCOMPARE(run.err, message);
     QCOMPARE(run.status, status);
+}
+
+void TestPayrollCli::zeroAndLeadingZerosAreRead_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("row");
+    QTest::addColumn<QByteArray>("plan");
+    QTest::newRow("-0") << QStringList{} << QByteArray("-0,12") << kPlanNothing;
+    QTest::newRow("-0.00 with blanks") << QStringList{} << QByteArray(" -0.00 ,12") << kPlanNothing;
+    QTest::newRow("-000.0 unrounded")
+        << QStringList{"--exact"} << QByteArray("-000.0,12") << QByteArray("0,0,0,0,0,0,0,0,0,0");
+    QTest::newRow("months 0012") << QStringList{} << QByteArray("100000,0012") << kPlan100000;
+    QTest::newRow("months 00012") << QStringList{} << QByteArray("100000,00012") << kPlan100000;
+    QTest::newRow("months 0000001") << QStringList{} << QByteArray("5000,0000001") << kPlan5000;
+}
+
+void TestPayrollCli::zeroAndLeadingZerosAreRead() {
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, row);
+    QFETCH(QByteArray, plan);
+    const PlanRun run = runPlan(options + QStringList{"-q"}, "pay,months\n" + row + '\n');
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, "pay,months," + kPlanHeader + '\n' + row + ',' + plan + '\n');
+}
+
+void TestPayrollCli::unseenCharactersAreEscaped_data() {
+    QTest::addColumn<QByteArray>("months");
+    QTest::addColumn<QByteArray>("shown");
+    QTest::newRow("no-break space") << QByteArray("\xC2\xA0"
+                                                  "12")
+                                    << QByteArray("\\u00A012");
+    QTest::newRow("ideographic space") << QByteArray("12\xE3\x80\x80") << QByteArray("12\\u3000");
+    QTest::newRow("zero-width space") << QByteArray("1\xE2\x80\x8B"
+                                                    "2")
+                                      << QByteArray("1\\u200B2");
+    QTest::newRow("control byte") << QByteArray("\x01"
+                                                "12")
+                                  << QByteArray("\\x0112");
+    QTest::newRow("C1 control") << QByteArray("\xC2\x85"
+                                              "12")
+                                << QByteArray("\\u008512");
+    QTest::newRow("Chinese digits kept") << QByteArray("十二") << QByteArray("十二");
+}
+
+void TestPayrollCli::unseenCharactersAreEscaped() {
+    QFETCH(QByteArray, months);
+    QFETCH(QByteArray, shown);
+    const PlanRun run = runPlan({}, "pay,months\n5000," + months + '\n');
+    QCOMPARE(run.status, 65);
+    QCOMPARE(run.err, "<stdin>:2: months: \"" + shown +
+                          "\" is not a month count (a whole number from 1 to 12)\n");
 }
 
 void TestPayrollCli::outputFileAndSummary() {
