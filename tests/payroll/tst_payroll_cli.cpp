@@ -939,6 +939,10 @@ void TestPayrollCli::helpAndVersion() {
     QCOMPARE(help.status, 0);
     QVERIFY(help.out.startsWith("Usage: tovanic-plan [OPTIONS] [FILE]\n"));
     QCOMPARE(help.err, QByteArray());
+    for (const char *option :
+         {"\n  -d, --delimiter=C ", "\n      --encoding=NAME ", "\n      --output-encoding=NAME ",
+          "\n      --check ", "66 FILE cannot be opened or read"})
+        QVERIFY2(help.out.contains(option), option);
 }
 
 QTEST_GUILESS_MAIN(TestPayrollCli)
