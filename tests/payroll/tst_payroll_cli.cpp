@@ -6,10 +6,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <atomic>
+#include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <fcntl.h>
 #include <iconv.h>
+#include <memory>
+#include <mutex>
 #include <poll.h>
 #include <sys/stat.h>
 #include <thread>
@@ -19,6 +22,8 @@ class TestPayrollCli : public QObject {
     Q_OBJECT
 
   private slots:
+    void initTestCase();
+    void cleanupTestCase();
     void badRowsStopWithTheirPlace_data();
     void badRowsStopWithTheirPlace();
     void badArgumentsAndFiles_data();
@@ -60,7 +65,96 @@ class TestPayrollCli : public QObject {
     void outputKeepsItsOwner();
     void aKilledRunLeavesNoFileBehind();
     void helpAndVersion();
+
+  private:
+    // Reads the FIFO of outputToAFifoIsWrittenThrough; its thread is started
+    // before any program is, for threads started after a fork trouble
+    // ThreadSanitizer.
+    class FifoReader;
+    std::unique_ptr<FifoReader> fifoReader_;
 };
+
+// A thread that reads what it is given to read: a file descriptor, made
+// non-blocking, until the writer is gone or, where none ever came, until
+// told that none will.
+class TestPayrollCli::FifoReader {
+  public:
+    FifoReader() : thread_([this] { run(); }) {}
+    ~FifoReader() {
+        {
+            const std::lock_guard lock(mutex_);
+            quit_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    void read(int fd) {
+        {
+            const std::lock_guard lock(mutex_);
+            fd_ = fd;
+            ended_ = done_ = false;
+            read_.clear();
+        }
+        changed_.notify_all();
+    }
+    // What was read, once the writer will write no more.
+    QByteArray finish() {
+        std::unique_lock lock(mutex_);
+        ended_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return done_; });
+        return read_;
+    }
+
+  private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return quit_ || fd_ >= 0; });
+            if (quit_)
+                return;
+            const int fd = std::exchange(fd_, -1);
+            QByteArray read;
+            for (;;) {
+                const bool ended = ended_, quit = quit_;
+                lock.unlock();
+                char buffer[4096];
+                const ssize_t n = ::read(fd, buffer, sizeof buffer);
+                if (n > 0)
+                    read.append(buffer, n);
+                const bool over = quit || (n == 0 && (!read.isEmpty() || ended)) ||
+                                  (n < 0 && errno != EAGAIN && errno != EINTR);
+                if (!over && n <= 0) {
+                    pollfd wait{fd, POLLIN, 0};
+                    ::poll(&wait, 1, 10);
+                    if (n == 0)
+                        ::usleep(10000);
+                }
+                lock.lock();
+                if (over)
+                    break;
+            }
+            read_ = read;
+            done_ = true;
+            changed_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int fd_ = -1;
+    bool ended_ = false, done_ = false, quit_ = false;
+    QByteArray read_;
+    std::thread thread_; // last, started once the rest is made
+};
+
+void TestPayrollCli::initTestCase() {
+    fifoReader_ = std::make_unique<FifoReader>();
+}
+
+void TestPayrollCli::cleanupTestCase() {
+    fifoReader_.reset();
+}
 
 namespace {
 
@@ -786,28 +880,20 @@ void TestPayrollCli::outputToAFifoIsWrittenThrough() {
     // program ends without having written.
     const int fd = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     QVERIFY(fd >= 0);
-    QByteArray read;
-    std::atomic<bool> ended = false;
-    std::thread reader([&] {
-        char buffer[4096];
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n > 0) {
-                read.append(buffer, n);
-            } else if (n == 0 && (!read.isEmpty() || ended)) {
-                return;
-            } else {
-                pollfd wait{fd, POLLIN, 0};
-                ::poll(&wait, 1, 10);
-                if (n == 0)
-                    ::usleep(10000);
-            }
-        }
-    });
-    const PlanRun run = runPlan({"-q", "-o", "plan.fifo"}, kTwoRows, directory.path());
-    ended = true;
-    reader.join();
+    QProcess process;
+    process.setWorkingDirectory(directory.path());
+    process.start(QStringLiteral(TOVANIC_PLAN_PROGRAM), {"-q", "-o", "plan.fifo"});
+    QVERIFY(process.waitForStarted(10000));
+    fifoReader_->read(fd);
+    process.write(kTwoRows);
+    process.closeWriteChannel();
+    const bool finished = process.waitForFinished(60000);
+    const QByteArray read = fifoReader_->finish();
     ::close(fd);
+    QVERIFY(finished);
+    PlanRun run;
+    run.err = process.readAllStandardError();
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.status, 0);
     QCOMPARE(read, kTwoPlans);
