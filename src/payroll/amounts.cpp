@@ -48,6 +48,15 @@ bool looksNegative(std::string_view text) {
     return text.size() > 1 && text[0] == '-' && splitDecimal(text.substr(1), whole, decimals);
 }
 
+// "-0", "-0.00": zero, whatever the sign; other text as it is.
+std::string_view withoutSignOfZero(std::string_view text) {
+    std::size_t whole = 0, decimals = 0;
+    if (text.size() > 1 && text[0] == '-' && splitDecimal(text.substr(1), whole, decimals) &&
+        text.find_first_of("123456789") == std::string_view::npos)
+        return text.substr(1);
+    return text;
+}
+
 } // namespace
 
 std::string_view trimBlanks(std::string_view cell) {
@@ -60,7 +69,7 @@ std::string_view trimBlanks(std::string_view cell) {
 }
 
 Problem readCents(std::string_view cell, Cents &cents) {
-    const std::string_view text = trimBlanks(cell);
+    const std::string_view text = withoutSignOfZero(trimBlanks(cell));
     std::size_t whole = 0, decimals = 0;
     if (!splitDecimal(text, whole, decimals) || decimals > 2)
         return looksNegative(text) ? kNegative : kNotCents;
@@ -79,7 +88,7 @@ Problem readCents(std::string_view cell, Cents &cents) {
 }
 
 Problem readExactAmount(std::string_view cell, double &amount) {
-    const std::string_view text = trimBlanks(cell);
+    const std::string_view text = withoutSignOfZero(trimBlanks(cell));
     std::size_t whole = 0, decimals = 0;
     if (!splitDecimal(text, whole, decimals))
         return looksNegative(text) ? kNegative : kNotAmount;
@@ -99,10 +108,15 @@ Problem readExactAmount(std::string_view cell, double &amount) {
 
 namespace {
 
-// Digits of a value from `least` to 12.
+// Digits of a value from `least` to 12, as many zeros before them as
+// there may be.
 Problem readMonthsFrom(std::string_view cell, int least, Problem problem, int &months) {
-    const std::string_view text = trimBlanks(cell);
-    if (text.empty() || text.size() > 4 || countDigits(text, 0) != text.size())
+    std::string_view text = trimBlanks(cell);
+    if (text.empty() || countDigits(text, 0) != text.size())
+        return problem;
+    while (text.size() > 1 && text[0] == '0')
+        text.remove_prefix(1);
+    if (text.size() > 2)
         return problem;
     int value = 0;
     for (char c : text)

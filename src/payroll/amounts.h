@@ -10,17 +10,19 @@ namespace tovanic::payroll {
 using Problem = const char *;
 
 // A plain decimal amount with at most two decimals: digits, optionally a
-// point and one or two more digits, blanks (spaces, tabs) around it.
+// point and one or two more digits, blanks (spaces, tabs) around it; zero
+// may have a minus sign.
 Problem readCents(std::string_view cell, Cents &cents);
 
 // A plain decimal amount with any number of decimals, read as the double
 // nearest to it.
 Problem readExactAmount(std::string_view cell, double &amount);
 
-// A whole number of months from 1 to 12, blanks around it allowed.
+// A whole number of months from 1 to 12, blanks around it and zeros before
+// it allowed.
 Problem readMonths(std::string_view cell, int &months);
 
-// A whole number of months from 0 to 12, blanks around it allowed.
+// A whole number of months from 0 to 12, as readMonths reads them.
 Problem readMonthCount(std::string_view cell, int &months);
 
 // The cell without the blanks around it.

@@ -4,6 +4,8 @@
 
 #include "payroll/csv_reader.h"
 #include "payroll/csv_writer.h"
+#include "payroll/encodings.h"
+#include "payroll/messages.h"
 #include "payroll/plan_rows.h"
 
 #include <cerrno>
@@ -16,6 +18,7 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #ifndef TOVANIC_VERSION
 #define TOVANIC_VERSION "unknown"
@@ -40,6 +43,14 @@ constexpr std::string_view kHelpStart =
     "      --rules=NAME  plan under the rules NAME (below; default 2011-09)\n"
     "      --exact       the window's unrounded amounts instead of cents (2011-09 only)\n"
     "      --fold-bonus  2019: no bonus, everything paid as wages\n"
+    "  -d, --delimiter=C the fields are separated by C: , ; tab (or \\t) |; without it\n"
+    "                    the one of , tab ; with which the header names the columns\n"
+    "      --check       read and check every row, write no plan\n"
+    "      --encoding=NAME  the input is in the encoding NAME (as iconv names it);\n"
+    "                    without it UTF-8, UTF-16 after a byte-order mark, or GB18030\n"
+    "                    (GBK, GB2312) when the text is that and not UTF-8\n"
+    "      --output-encoding=NAME  write the output in NAME; without it in the\n"
+    "                    input's (UTF-16 as UTF-16LE after a byte-order mark)\n"
     "      --bom         start the output with a byte-order mark\n"
     "  -q, --quiet       no summary line on standard error\n"
     "  -h, --help        show this help and exit\n"
@@ -53,8 +64,16 @@ constexpr std::string_view kHelpEnd =
     "(months_worked; empty: 12 less the months left), all optional; the plan gives what\n"
     "each month left withholds, and the annual settlement evens out the rest.\n"
     "\n"
-    "Exit status: 0 planned, 2 usage error or unreadable input, 65 a row or the header\n"
-    "cannot be planned, 66 FILE cannot be opened, 73 OUT cannot be made, 74 writing failed.\n"
+    "A row that cannot be planned is told with its line, and the reading goes on:\n"
+    "every bad row is told (the first 100), no row from the first bad one on is\n"
+    "written, and the status is 65. Rows whose cells are all empty are skipped.\n"
+    "\n"
+    "OUT a device, a FIFO or a socket is written to as it is; OUT a symbolic link:\n"
+    "the file it leads to is replaced. A replaced OUT keeps its owner, group and\n"
+    "mode (set-id bits dropped).\n"
+    "\n"
+    "Exit status: 0 planned, 2 usage error, 65 a row or the header cannot be planned,\n"
+    "66 FILE cannot be opened or read, 73 OUT cannot be made, 74 writing failed.\n"
     "See tovanic-plan(1).\n";
 
 // The help, its list of rules from the registry.
@@ -111,7 +130,9 @@ void writeOut(std::string_view text) {
 
 struct Arguments {
     bool exact = false, bom = false, quiet = false, help = false, version = false;
-    bool foldBonus = false;
+    bool foldBonus = false, check = false;
+    char separator = 0; // 0: found from the header
+    std::optional<std::string> encoding, outputEncoding;
     const money::Rules *rules = &money::defaultRules();
     std::optional<std::string> output;
     std::optional<std::string> input;
@@ -151,6 +172,41 @@ std::optional<Arguments> parseArguments(int argc, char **argv) {
             if (!arguments.rules)
                 return usageError("unknown rules " + std::string(name) + " (the rules are " +
                                   ruleNames() + ")");
+        } else if (argument == "-d" || argument == "--delimiter" ||
+                   argument.starts_with("--delimiter=") ||
+                   (argument.starts_with("-d") && argument.size() > 2)) {
+            std::string_view value;
+            if (argument == "-d" || argument == "--delimiter") {
+                if (i + 1 >= argc)
+                    return usageError("option " + std::string(argument) +
+                                      " needs a separator (, ; tab |)");
+                value = argv[++i];
+            } else {
+                value = argument.substr(argument[1] == 'd' ? 2 : 12);
+            }
+            if (value == "tab" || value == "\\t")
+                value = "\t";
+            if (value.size() != 1 || !isSeparator(value[0]))
+                return usageError("unknown separator " + shown(value) + " (, ; tab |)");
+            arguments.separator = value[0];
+        } else if (argument == "--encoding" || argument.starts_with("--encoding=") ||
+                   argument == "--output-encoding" || argument.starts_with("--output-encoding=")) {
+            const bool output = argument.starts_with("--output-");
+            const std::size_t equals = argument.find('=');
+            std::string name;
+            if (equals == std::string_view::npos) {
+                if (i + 1 >= argc)
+                    return usageError("option " + std::string(argument) +
+                                      " needs the name of an encoding");
+                name = argv[++i];
+            } else {
+                name = std::string(argument.substr(equals + 1));
+            }
+            if (!knownEncoding(name))
+                return usageError("unknown encoding " + shown(name));
+            (output ? arguments.outputEncoding : arguments.encoding) = name;
+        } else if (argument == "--check") {
+            arguments.check = true;
         } else if (argument == "--bom") {
             arguments.bom = true;
         } else if (argument == "-q" || argument == "--quiet") {
@@ -173,6 +229,8 @@ std::optional<Arguments> parseArguments(int argc, char **argv) {
     }
     if (arguments.output && arguments.output->empty())
         return usageError("the output file name is empty");
+    if (arguments.check && arguments.output)
+        return usageError("--check writes no plan, so no -o");
     if (arguments.exact && arguments.rules != &money::defaultRules())
         return usageError("--exact plans only under the rules " +
                           std::string(money::defaultRules().name));
@@ -192,10 +250,32 @@ extern "C" void removeTemporaryAndDie(int signal) {
     std::raise(signal);
 }
 
+// The file a path names once its symbolic links are followed: the path
+// itself when it is no link (or is missing).
+std::string followLinks(std::string path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        char target[4096];
+        const ssize_t length = ::readlink(path.c_str(), target, sizeof target - 1);
+        if (length < 0)
+            return path;
+        const std::string_view link(target, static_cast<std::size_t>(length));
+        const std::size_t slash = path.rfind('/');
+        if (link.starts_with('/') || slash == std::string::npos)
+            path = std::string(link);
+        else
+            path = path.substr(0, slash + 1) + std::string(link);
+    }
+    return path;
+}
+
 // The output as a new file beside OUT that replaces OUT only when committed.
+// It is made unnamed (O_TMPFILE) where the file system allows, so that a run
+// killed outright leaves nothing behind, and given a name only at the end;
+// elsewhere it is a hidden file beside OUT, removed on every exit the
+// program sees. OUT a symbolic link: the file it leads to is replaced.
 class ReplacingOutput {
   public:
-    explicit ReplacingOutput(std::string target) : target_(std::move(target)) {}
+    explicit ReplacingOutput(const std::string &target) : target_(followLinks(target)) {}
     ReplacingOutput(const ReplacingOutput &) = delete;
     ReplacingOutput &operator=(const ReplacingOutput &) = delete;
     ~ReplacingOutput() { discard(); }
@@ -206,13 +286,19 @@ class ReplacingOutput {
         const std::string directory =
             slash == std::string::npos ? "" : target_.substr(0, slash + 1);
         const std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
-        std::string pattern = directory + "." + base + ".tovanic-plan-XXXXXX";
-        if (pattern.size() >= sizeof gTemporaryPath) {
+        pattern_ = directory + "." + base + ".tovanic-plan-XXXXXX";
+        if (pattern_.size() >= sizeof gTemporaryPath) {
             errno = ENAMETOOLONG;
             return false;
         }
-        std::strcpy(gTemporaryPath, pattern.c_str());
         installHandlers();
+        fd_ = ::open(directory.empty() ? "." : directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
+                     0600);
+        if (fd_ >= 0) {
+            unnamed_ = true;
+            return true;
+        }
+        std::strcpy(gTemporaryPath, pattern_.c_str());
         fd_ = ::mkostemp(gTemporaryPath, O_CLOEXEC);
         if (fd_ < 0) {
             gTemporaryPath[0] = '\0';
@@ -224,23 +310,28 @@ class ReplacingOutput {
 
     int fd() const { return fd_; }
 
-    // Gives the new file the mode OUT has (or a new file would get) and
-    // renames it over OUT; false (errno set) on failure.
+    // Gives the new file the owner, group and mode OUT has (its set-id bits
+    // dropped), or the mode a new file would get, and puts it in place of
+    // OUT; false (errno set) on failure.
     bool commit() {
         struct stat existing {};
         mode_t mode = 0;
         if (::stat(target_.c_str(), &existing) == 0) {
-            mode = existing.st_mode & 07777;
+            // Only root may give the file away; others keep it their own.
+            (void)(::fchown(fd_, existing.st_uid, existing.st_gid) == 0 ||
+                   ::fchown(fd_, static_cast<uid_t>(-1), existing.st_gid) == 0);
+            mode = existing.st_mode & 01777;
         } else {
             const mode_t mask = ::umask(0);
             ::umask(mask);
             mode = 0666 & ~mask;
         }
-        if (::fchmod(fd_, mode) != 0 || ::fsync(fd_) != 0 || ::close(fd_) != 0) {
-            fd_ = -1;
+        if (::fchmod(fd_, mode) != 0 || ::fsync(fd_) != 0)
             return false;
-        }
-        fd_ = -1;
+        if (unnamed_ && !name())
+            return false;
+        if (::close(std::exchange(fd_, -1)) != 0)
+            return false;
         if (::rename(path_.c_str(), target_.c_str()) != 0)
             return false;
         path_.clear();
@@ -264,9 +355,36 @@ class ReplacingOutput {
             std::signal(signal, removeTemporaryAndDie);
     }
 
+    // Links the unnamed file in under a hidden name beside OUT, for rename
+    // to put in place.
+    bool name() {
+        const std::string procPath = "/proc/self/fd/" + std::to_string(fd_);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::strcpy(gTemporaryPath, pattern_.c_str());
+            const int probe = ::mkstemp(gTemporaryPath); // a fresh name
+            if (probe < 0)
+                return false;
+            ::close(probe);
+            ::unlink(gTemporaryPath);
+            if (::linkat(fd_, "", AT_FDCWD, gTemporaryPath, AT_EMPTY_PATH) == 0 ||
+                ::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, gTemporaryPath, AT_SYMLINK_FOLLOW) ==
+                    0) {
+                path_ = gTemporaryPath;
+                return true;
+            }
+            if (errno != EEXIST) {
+                gTemporaryPath[0] = '\0';
+                return false;
+            }
+        }
+        return false;
+    }
+
     std::string target_;
-    std::string path_;
+    std::string pattern_;
+    std::string path_; // the new file's name, while it has one
     int fd_ = -1;
+    bool unnamed_ = false;
 };
 
 bool sameFile(int fd, const std::string &path) {
@@ -309,32 +427,75 @@ int runCommandLine(int argc, char **argv) {
                 ::close(fd);
         }
     } inputCloser{inputFd};
+    struct stat inputStat {};
+    if (::fstat(inputFd, &inputStat) == 0 && S_ISDIR(inputStat.st_mode)) {
+        say("cannot read " + inputName + ": " + std::strerror(EISDIR));
+        return kExitNoInput;
+    }
 
     std::optional<ReplacingOutput> replacing;
+    int directOutput = -1;
     int outputFd = STDOUT_FILENO;
-    if (arguments.output) {
+    if (arguments.output && !arguments.check) {
         if (sameFile(inputFd, *arguments.output)) {
             say("the output " + *arguments.output + " is the input file (see tovanic-plan --help)");
             return kExitUsage;
         }
-        replacing.emplace(*arguments.output);
-        if (!replacing->open()) {
-            say("cannot create a file beside " + *arguments.output + ": " + std::strerror(errno));
-            return kExitCantCreate;
+        struct stat existing {};
+        if (::stat(arguments.output->c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+            // A device, a FIFO, a socket: written to as it is, never replaced.
+            directOutput = ::open(arguments.output->c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+            if (directOutput < 0) {
+                say("cannot open " + *arguments.output + ": " + std::strerror(errno));
+                return kExitCantCreate;
+            }
+            outputFd = directOutput;
+        } else {
+            replacing.emplace(*arguments.output);
+            if (!replacing->open()) {
+                say("cannot create a file beside " + *arguments.output + ": " +
+                    std::strerror(errno));
+                return kExitCantCreate;
+            }
+            outputFd = replacing->fd();
         }
-        outputFd = replacing->fd();
     }
+    struct OutputCloser {
+        int &fd;
+        ~OutputCloser() {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } outputCloser{directOutput};
 
     PlanSummary summary;
     try {
-        CsvReader reader(inputFd);
-        OutputBuffer output(outputFd);
-        if (arguments.bom)
+        FileSource file(inputFd);
+        DecodingSource decoding(file, arguments.encoding.value_or(""));
+        decoding.start();
+        // The output in the input's encoding unless one is named; UTF-16 as
+        // a spreadsheet saves it, little-endian after a mark.
+        const std::string target = arguments.outputEncoding.value_or(decoding.encoding());
+        std::string upper;
+        for (const char c : target)
+            upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        const bool utf16 = upper == "UTF-16" || upper == "UTF16" ||
+                           (!arguments.outputEncoding && upper.starts_with("UTF-16"));
+        std::optional<Encoder> encoder;
+        if (utf16)
+            encoder.emplace("UTF-16LE");
+        else if (!isUtf8Name(target))
+            encoder.emplace(target);
+        OutputBuffer output(outputFd, encoder ? &*encoder : nullptr);
+        if ((arguments.bom || utf16) && !arguments.check)
             output.write("\xEF\xBB\xBF");
+        CsvReader reader(decoding);
         PlanOptions options;
         options.exact = arguments.exact;
         options.rules = arguments.rules;
         options.foldBonus = arguments.foldBonus;
+        options.check = arguments.check;
+        options.separator = arguments.separator;
         try {
             summary = planRows(reader, inputName, output, options);
         } catch (const WriteError &) {
@@ -346,20 +507,43 @@ int runCommandLine(int argc, char **argv) {
                 output.flush();
             throw;
         }
-        output.flush();
+        if (summary.badRows > 0 && replacing)
+            replacing->discard();
+        else
+            output.flush();
     } catch (const DataError &error) {
         std::string line = error.message + "\n";
         (void)!::write(STDERR_FILENO, line.data(), line.size());
         return kExitDataError;
+    } catch (const DecodeError &error) {
+        char byte[8];
+        std::snprintf(byte, sizeof byte, "0x%02X", error.byte);
+        const std::string line = inputName + ":" + std::to_string(error.line) + ": not " +
+                                 error.encoding + " text (byte " + byte +
+                                 "); name the file's encoding with --encoding\n";
+        (void)!::write(STDERR_FILENO, line.data(), line.size());
+        return kExitDataError;
     } catch (const ReadError &error) {
         say("cannot read " + inputName + ": " + std::strerror(error.error));
-        return kExitUsage;
+        return kExitNoInput;
     } catch (const WriteError &error) {
         say("cannot write " + (arguments.output ? *arguments.output : std::string("the output")) +
             ": " + std::strerror(error.error));
         return kExitIoError;
     }
 
+    if (summary.badRows > 0) {
+        std::string lines;
+        for (const std::string &message : summary.messages)
+            lines += message + '\n';
+        (void)!::write(STDERR_FILENO, lines.data(), lines.size());
+        const long long unshown = summary.badRows - static_cast<long long>(summary.messages.size());
+        if (unshown > 0)
+            say("and " + std::to_string(unshown) +
+                (unshown == 1 ? " more bad row" : " more bad rows") + " not shown (" +
+                std::to_string(summary.badRows) + " in all)");
+        return kExitDataError;
+    }
     if (replacing && !replacing->commit()) {
         say("cannot replace " + *arguments.output + ": " + std::strerror(errno));
         return kExitCantCreate;
@@ -368,8 +552,8 @@ int runCommandLine(int argc, char **argv) {
         const auto rows = [](long long count) {
             return std::to_string(count) + (count == 1 ? " row" : " rows");
         };
-        std::string line = rows(summary.rows) + " planned; sum of 总税 " + summary.totalTax +
-                           ", sum of 节税 " + summary.saving;
+        std::string line = rows(summary.rows) + (arguments.check ? " checked" : " planned") +
+                           "; sum of 总税 " + summary.totalTax + ", sum of 节税 " + summary.saving;
         // Rows that make little sense, planned all the same.
         std::string odd;
         if (summary.moreThan12Months > 0)
@@ -379,6 +563,9 @@ int runCommandLine(int argc, char **argv) {
                    " with deductions above the wage";
         if (!odd.empty())
             line += "; " + odd;
+        if (summary.emptyRows > 0)
+            line += "; " + std::to_string(summary.emptyRows) +
+                    (summary.emptyRows == 1 ? " empty row" : " empty rows") + " skipped";
         say(line);
     }
     return kExitOk;

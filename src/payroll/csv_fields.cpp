@@ -8,16 +8,21 @@ namespace tovanic::payroll {
 
 namespace {
 
-// Bytes that end a run of plain text in a field that is not quoted.
-const std::array<bool, 256> kStopsPlainRun = [] {
-    std::array<bool, 256> stops{};
-    for (unsigned char c : {',', '"', '\n', '\r'})
+// Bytes that end a run of plain text in a field that is not quoted, for
+// each separator.
+using Stops = std::array<bool, 256>;
+constexpr Stops stopsWith(unsigned char separator) {
+    Stops stops{};
+    for (unsigned char c : {separator, static_cast<unsigned char>('"'),
+                            static_cast<unsigned char>('\n'), static_cast<unsigned char>('\r')})
         stops[c] = true;
     return stops;
-}();
+}
+constexpr Stops kStopsComma = stopsWith(','), kStopsSemicolon = stopsWith(';'),
+                kStopsTab = stopsWith('\t'), kStopsBar = stopsWith('|');
 
-// The offset of the first byte that is not UTF-8 in text, or npos. Overlong
-// forms, surrogates and code points beyond U+10FFFF are not UTF-8.
+} // namespace
+
 std::size_t firstInvalidUtf8(std::string_view text) {
     const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
     const std::size_t size = text.size();
@@ -68,7 +73,27 @@ std::size_t firstInvalidUtf8(std::string_view text) {
     return std::string_view::npos;
 }
 
-} // namespace
+bool isSeparator(char c) {
+    return c == ',' || c == ';' || c == '\t' || c == '|';
+}
+
+void CsvFields::setSeparator(char separator) {
+    separator_ = separator;
+    switch (separator) {
+    case ';':
+        stops_ = kStopsSemicolon.data();
+        break;
+    case '\t':
+        stops_ = kStopsTab.data();
+        break;
+    case '|':
+        stops_ = kStopsBar.data();
+        break;
+    default:
+        separator_ = ',';
+        stops_ = kStopsComma.data();
+    }
+}
 
 void CsvFields::parse(std::string_view bytes, long line, bool cut) {
     line_ = line;
@@ -82,7 +107,7 @@ void CsvFields::fail(CsvError::Kind kind, std::string_view text, unsigned char b
 }
 
 // Most records hold neither quotes nor carriage returns but the one of their
-// line end: their fields are the bytes between the commas, as they are. False
+// line end: their fields are the bytes between the separators, as they are. False
 // when the record needs parseQuoted.
 bool CsvFields::parsePlain(std::string_view bytes) {
     std::string_view content = bytes;
@@ -96,9 +121,9 @@ bool CsvFields::parsePlain(std::string_view bytes) {
     const char *const end = begin + content.size();
     const char *fieldBegin = begin;
     for (const char *p = begin; p < end; ++p) {
-        if (!kStopsPlainRun[static_cast<unsigned char>(*p)])
+        if (!stops_[static_cast<unsigned char>(*p)])
             continue;
-        if (*p != ',')
+        if (*p != separator_)
             return false;
         fields_.emplace_back(fieldBegin, static_cast<std::size_t>(p - fieldBegin));
         fieldBegin = p + 1;
@@ -195,7 +220,8 @@ void CsvFields::parseQuoted(std::string_view bytes, bool cut) {
         if (state == State::Unquoted || state == State::FieldStart) {
             // The run of plain bytes up to the next one that means something.
             const char *stop = p;
-            while (stop < end && !kStopsPlainRun[static_cast<unsigned char>(*stop)])
+            const bool *const stops = stops_;
+            while (stop < end && !stops[static_cast<unsigned char>(*stop)])
                 ++stop;
             if (stop > p) {
                 text_.append(p, static_cast<std::size_t>(stop - p));
@@ -218,9 +244,9 @@ void CsvFields::parseQuoted(std::string_view bytes, bool cut) {
         switch (state) {
         case State::FieldStart:
         case State::Unquoted:
-            if (c == ',') {
+            if (c == separator_) {
                 endField();
-                text_.push_back(',');
+                text_.push_back(separator_);
                 state = State::FieldStart;
             } else if (c == '\n') {
                 endRecord();
@@ -241,9 +267,9 @@ void CsvFields::parseQuoted(std::string_view bytes, bool cut) {
             if (c == '"') {
                 text_.push_back('"');
                 state = State::Quoted;
-            } else if (c == ',') {
+            } else if (c == separator_) {
                 endField();
-                text_.push_back(',');
+                text_.push_back(separator_);
                 state = State::FieldStart;
             } else if (c == '\n') {
                 endRecord();

@@ -25,8 +25,15 @@ struct CsvError {
     unsigned char byte; // NotUtf8: the first byte that is not UTF-8
 };
 
+// The offset of the first byte that is not UTF-8 in text, or npos. Overlong
+// forms, surrogates and code points beyond U+10FFFF are not UTF-8.
+std::size_t firstInvalidUtf8(std::string_view text);
+
+// The separators a record's fields may be split by: , ; tab |.
+bool isSeparator(char c);
+
 // The fields of one RFC 4180 record, parsed from the bytes the reader found
-// for it: fields separated by commas, quoted with double quotes (a quote
+// for it: fields separated by commas (or the separator set), quoted with double quotes (a quote
 // inside doubled), the record ending in LF or CRLF, or in nothing at the end
 // of the input. Every field must be UTF-8, and the fields joined by commas
 // must not pass kMaxRecordBytes. A record without quotes is not copied: its
@@ -36,15 +43,21 @@ class CsvFields {
     // A record longer than this is refused rather than held.
     static constexpr std::size_t kMaxRecordBytes = std::size_t{1} << 20;
 
+    CsvFields() { setSeparator(','); }
+
     // Parses the bytes of the record that starts on `line`. `cut`: they are
     // only the start of a record the reader would not hold whole. Throws
     // CsvError.
     void parse(std::string_view bytes, long line, bool cut = false);
+    // The fields are separated by `separator` (isSeparator), no longer by
+    // commas.
+    void setSeparator(char separator);
+    char separator() const { return separator_; }
 
     std::size_t fieldCount() const { return fields_.size(); }
     std::string_view field(std::size_t index) const { return fields_[index]; }
-    // The fields joined by commas: the record as CSV whenever no field was
-    // quoted, for a field that needs no quotes holds no comma.
+    // The fields joined by the separator: the record as CSV whenever no
+    // field was quoted, for a field that needs no quotes holds no separator.
     std::string_view joinedFields() const { return joined_; }
     bool anyFieldQuoted() const { return quoted_; }
     long line() const { return line_; }
@@ -63,9 +76,11 @@ class CsvFields {
     std::string_view joined_;
     bool quoted_ = false;
     long line_ = 0;
+    char separator_ = ',';
+    const bool *stops_; // the bytes that end a plain run, for the separator
 
     // A record with quotes or carriage returns, decoded: the fields with a
-    // comma after each but the last, and where each field ends.
+    // separator after each but the last, and where each field ends.
     std::string text_;
     std::vector<std::size_t> ends_;
 };

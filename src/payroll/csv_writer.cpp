@@ -1,5 +1,7 @@
 #include "payroll/csv_writer.h"
 
+#include "payroll/encodings.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -9,9 +11,9 @@ namespace tovanic::payroll {
 
 namespace {
 
-bool needsQuotes(std::string_view text) {
+bool needsQuotes(std::string_view text, char separator) {
     for (char c : text)
-        if (c == ',' || c == '"' || c == '\n' || c == '\r')
+        if (c == separator || c == '"' || c == '\n' || c == '\r')
             return true;
     return false;
 }
@@ -31,8 +33,8 @@ void writeAll(int fd, const char *data, std::size_t size) {
 
 } // namespace
 
-void appendField(std::string &line, std::string_view text) {
-    if (!needsQuotes(text)) {
+void appendField(std::string &line, std::string_view text, char separator) {
+    if (!needsQuotes(text, separator)) {
         line += text;
         return;
     }
@@ -50,13 +52,25 @@ void appendCount(std::string &line, int number) {
     line.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
 }
 
-OutputBuffer::OutputBuffer(int fd) : fd_(fd), buffer_(new char[kBufferBytes]) {}
+OutputBuffer::OutputBuffer(int fd, Encoder *encoder)
+    : fd_(fd), encoder_(encoder), buffer_(new char[kBufferBytes]) {}
+
+void OutputBuffer::emit(std::string_view bytes) {
+    if (!encoder_) {
+        writeAll(fd_, bytes.data(), bytes.size());
+        return;
+    }
+    converted_.clear();
+    if (!encoder_->convert(bytes, converted_))
+        throw WriteError{errno};
+    writeAll(fd_, converted_.data(), converted_.size());
+}
 
 void OutputBuffer::write(std::string_view bytes) {
     if (bytes.size() > kBufferBytes - used_)
         flush();
     if (bytes.size() > kBufferBytes) {
-        writeAll(fd_, bytes.data(), bytes.size()); // more than the buffer: straight through
+        emit(bytes); // more than the buffer: straight through
         return;
     }
     std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
@@ -64,7 +78,7 @@ void OutputBuffer::write(std::string_view bytes) {
 }
 
 void OutputBuffer::flush() {
-    writeAll(fd_, buffer_.get(), used_);
+    emit(std::string_view(buffer_.get(), used_));
     used_ = 0;
 }
 

@@ -12,9 +12,9 @@
 
 namespace tovanic::payroll {
 
-// Appends one CSV field, quoted only where it holds a comma, a quote or a
-// line break.
-void appendField(std::string &line, std::string_view text);
+// Appends one CSV field, quoted only where it holds the separator, a quote
+// or a line break.
+void appendField(std::string &line, std::string_view text, char separator = ',');
 // "00", "01", ... "99": two digits at a time.
 inline constexpr struct DigitPairs {
     char text[200];
@@ -75,10 +75,13 @@ struct WriteError {
     int error;
 };
 
-// Writes to a file descriptor through one big buffer.
+class Encoder;
+
+// Writes to a file descriptor through one big buffer, converted by the
+// encoder when there is one (which must outlive the buffer).
 class OutputBuffer {
   public:
-    explicit OutputBuffer(int fd);
+    explicit OutputBuffer(int fd, Encoder *encoder = nullptr);
     OutputBuffer(const OutputBuffer &) = delete;
     OutputBuffer &operator=(const OutputBuffer &) = delete;
 
@@ -87,8 +90,12 @@ class OutputBuffer {
     void flush();
 
   private:
+    void emit(std::string_view bytes);
+
     static constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
     int fd_;
+    Encoder *encoder_;
+    std::string converted_;
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
 };

@@ -8,6 +8,14 @@ namespace {
 
 constexpr std::size_t kShownCodePoints = 60; // of a cell in a message
 
+// Characters a terminal shows as nothing or as a blank that is no space:
+// the controls after DEL, the spaces of other widths, the marks of no width.
+bool unseen(char32_t point) {
+    return (point >= 0x80 && point <= 0xA0) || point == 0xAD || point == 0x1680 ||
+           (point >= 0x2000 && point <= 0x200F) || (point >= 0x2028 && point <= 0x202F) ||
+           (point >= 0x205F && point <= 0x2064) || point == 0x3000 || point == 0xFEFF;
+}
+
 } // namespace
 
 DataError dataError(std::string_view inputName, long line, std::string_view what) {
@@ -22,9 +30,26 @@ DataError dataError(std::string_view inputName, long line, std::string_view what
 std::string shown(std::string_view cell) {
     std::string text = "\"";
     std::size_t codePoints = 0;
-    for (const char byte : cell) {
-        const auto c = static_cast<unsigned char>(byte);
-        if ((c & 0xC0) != 0x80 && ++codePoints > kShownCodePoints) {
+    for (std::size_t i = 0; i < cell.size();) {
+        const auto c = static_cast<unsigned char>(cell[i]);
+        // The character at i, decoded (the cell is UTF-8).
+        std::size_t length = 1;
+        char32_t point = c;
+        if (c >= 0xF0) {
+            length = 4;
+            point = c & 0x07;
+        } else if (c >= 0xE0) {
+            length = 3;
+            point = c & 0x0F;
+        } else if (c >= 0xC0) {
+            length = 2;
+            point = c & 0x1F;
+        }
+        if (i + length > cell.size())
+            length = 1;
+        for (std::size_t k = 1; k < length; ++k)
+            point = (point << 6) | (static_cast<unsigned char>(cell[i + k]) & 0x3F);
+        if (++codePoints > kShownCodePoints) {
             text += "...";
             break;
         }
@@ -38,9 +63,14 @@ std::string shown(std::string_view cell) {
             char escape[8];
             std::snprintf(escape, sizeof escape, "\\x%02X", c);
             text += escape;
+        } else if (length > 1 && unseen(point)) {
+            char escape[16];
+            std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(point));
+            text += escape;
         } else {
-            text += byte;
+            text.append(cell.substr(i, length));
         }
+        i += length;
     }
     return text + "\"";
 }
@@ -65,7 +95,7 @@ std::string csvErrorText(const CsvError &error, std::string_view columnName) {
     }
     char byte[8];
     std::snprintf(byte, sizeof byte, "0x%02X", error.byte);
-    return text + "not UTF-8 text (byte " + byte + ")";
+    return text + "not UTF-8 text (byte " + byte + "); name the file's encoding with --encoding";
 }
 
 } // namespace tovanic::payroll

@@ -38,7 +38,12 @@ template <class Planner> struct Batch {
     RawRecords records;
     std::string out; // the rows planned, ready to write
     long long rows = 0;
+    long long emptyRows = 0;
     typename Planner::Sums sums;
+    // The bad rows: how many, the messages of the first kMostRowMessages;
+    // `out` ends before the first of them.
+    long long badRows = 0;
+    std::vector<std::string> messages;
 
     void clear() {
         records.clear();
@@ -48,7 +53,10 @@ template <class Planner> struct Batch {
         if (out.capacity() > kKeptBytes)
             std::string().swap(out);
         rows = 0;
+        emptyRows = 0;
         sums = {};
+        badRows = 0;
+        messages.clear();
     }
     std::size_t cost() const {
         return 2 * records.bytes.size() + records.size() * kPlanBytesPerRow;
@@ -66,16 +74,20 @@ template <class Planner> std::span<const std::string_view> planColumns() {
 
 template <class Planner> class Rows {
   public:
-    Rows(CsvReader &reader, std::string_view inputName, OutputBuffer &output, int workers,
-         Planner planner = {})
+    Rows(CsvReader &reader, std::string_view inputName, OutputBuffer &output,
+         const PlanOptions &options, int workers, Planner planner = {})
         : reader_(reader), inputName_(inputName), output_(output), workers_(workers),
-          planner_(planner) {}
+          writing_(!options.check), separator_(options.separator), planner_(planner) {}
 
     PlanSummary run();
 
   private:
     void readHeader();
     void plan(Batch<Planner> &batch) const;
+    // The row's trouble, if any, as the message that tells it.
+    std::optional<DataError> planRow(const RawRecords &records, std::size_t index,
+                                     CsvFields &fields, std::string &out,
+                                     Batch<Planner> &batch) const;
     void write(Batch<Planner> &batch);
     DataError error(long line, const std::string &what) const {
         return dataError(inputName_, line, what);
@@ -86,10 +98,15 @@ template <class Planner> class Rows {
     std::string_view inputName_;
     OutputBuffer &output_;
     int workers_;
+    bool writing_; // false: the rows are checked only
+    char separator_;
     Planner planner_;
 
     std::optional<PayrollColumns> columns_;
     long long rows_ = 0;
+    long long emptyRows_ = 0;
+    long long badRows_ = 0;
+    std::vector<std::string> messages_;
     typename Planner::Sums sums_;
 };
 
@@ -104,79 +121,137 @@ template <class Planner> void Rows<Planner>::readHeader() {
     reader_.read(first, 1, 0);
     if (first.size() == 0)
         throw error(1, "no header line (the input is empty)");
-    CsvFields header;
-    try {
+    const auto takeHeader = [&](char separator) {
+        CsvFields header;
+        header.setSeparator(separator);
         header.parse(first.record(0), first.line(0), first.cut(0));
-    } catch (const CsvError &failure) {
-        throw csvError(failure);
+        columns_.emplace(header, inputName_, first.line(0), kAnnual<Planner>);
+        separator_ = separator;
+    };
+    // Without a separator given, the first of these with which the header
+    // names the columns needed; when none does, the comma's trouble is told.
+    if (separator_ == 0) {
+        for (const char candidate : {',', '\t', ';'}) {
+            try {
+                takeHeader(candidate);
+                break;
+            } catch (const CsvError &) {
+            } catch (const DataError &) {
+            }
+        }
     }
-    columns_.emplace(header, inputName_, first.line(0), kAnnual<Planner>);
-
-    std::string line;
-    for (const std::string &name : columns_->header()) {
-        appendField(line, name);
-        line += ',';
-    }
-    for (std::string_view name : planColumns<Planner>()) {
-        line += name;
-        line += ',';
-    }
-    line.back() = '\n';
-    output_.write(line);
-}
-
-// On a worker: the rows of the batch parsed, checked and planned, up to the
-// first that cannot be, whose error is thrown.
-template <class Planner> void Rows<Planner>::plan(Batch<Planner> &batch) const {
-    const RawRecords &records = batch.records;
-    const PayrollColumns &columns = *columns_;
-    const std::size_t fieldCount = columns.header().size();
-    std::string &out = batch.out;
-    out.reserve(records.bytes.size() + records.size() * kPlanBytesPerRow / 2);
-    CsvFields fields;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        const long line = records.line(i);
+    if (!columns_) {
         try {
-            fields.parse(records.record(i), line, records.cut(i));
+            takeHeader(separator_ == 0 ? ',' : separator_);
         } catch (const CsvError &failure) {
             throw csvError(failure);
         }
-        if (records.emptyLineBefore != 0 && i + 1 == records.size())
-            throw error(records.emptyLineBefore,
-                        "an empty line between rows (only the last lines may be empty)");
-        if (fields.fieldCount() != fieldCount)
-            throw error(line, std::to_string(fields.fieldCount()) +
-                                  " fields where the header has " + std::to_string(fieldCount));
+    }
 
-        const std::size_t rowBegin = out.size();
-        if (!fields.anyFieldQuoted()) {
-            out += fields.joinedFields(); // no field needs quotes: as read
-        } else {
-            for (std::size_t k = 0; k < fields.fieldCount(); ++k) {
-                if (k > 0)
-                    out += ',';
-                appendField(out, fields.field(k));
-            }
+    std::string line;
+    for (const std::string &name : columns_->header()) {
+        appendField(line, name, separator_);
+        line += separator_;
+    }
+    for (std::string_view name : planColumns<Planner>()) {
+        line += name;
+        line += separator_;
+    }
+    line.back() = '\n';
+    if (writing_)
+        output_.write(line);
+}
+
+// On a worker: the rows of the batch parsed, checked and planned; each that
+// cannot be is told in the batch, and none from the first of them on is
+// kept in `out`.
+template <class Planner> void Rows<Planner>::plan(Batch<Planner> &batch) const {
+    const RawRecords &records = batch.records;
+    std::string &out = batch.out;
+    out.reserve(records.bytes.size() + records.size() * kPlanBytesPerRow / 2);
+    std::string scratch; // the plans of the rows after a bad one, dropped
+    CsvFields fields;
+    fields.setSeparator(separator_);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        std::string &into = batch.badRows == 0 ? out : scratch;
+        scratch.clear();
+        if (std::optional<DataError> trouble = planRow(records, i, fields, into, batch)) {
+            if (batch.messages.size() < kMostRowMessages)
+                batch.messages.push_back(std::move(trouble->message));
+            ++batch.badRows;
         }
-        if (const RowTrouble trouble = planner_.plan(columns.cells(fields), out, batch.sums)) {
-            out.resize(rowBegin);
-            if (trouble.kind == RowTrouble::NoPlan)
-                throw error(line, columns.name(columns.pay()) +
-                                      ": the planner gives no plan for this row");
-            const std::size_t column = columns.column(trouble.cell);
-            throw error(line, columns.name(column) + ": " + shown(fields.field(column)) + " " +
-                                  trouble.problem);
-        }
-        out += '\n';
-        ++batch.rows;
     }
 }
 
+template <class Planner>
+std::optional<DataError> Rows<Planner>::planRow(const RawRecords &records, std::size_t i,
+                                                CsvFields &fields, std::string &out,
+                                                Batch<Planner> &batch) const {
+    const PayrollColumns &columns = *columns_;
+    const std::size_t fieldCount = columns.header().size();
+    const long line = records.line(i);
+    try {
+        fields.parse(records.record(i), line, records.cut(i));
+    } catch (const CsvError &failure) {
+        return csvError(failure);
+    }
+    if (records.emptyLineBefore != 0 && i + 1 == records.size())
+        return error(records.emptyLineBefore,
+                     "an empty line between rows (only the last lines may be empty)");
+    // Every cell empty, as a spreadsheet leaves rows below the data: the
+    // fields are then only the commas between them.
+    if (fields.joinedFields().size() + 1 == fields.fieldCount()) {
+        ++batch.emptyRows;
+        return std::nullopt;
+    }
+    if (fields.fieldCount() != fieldCount)
+        return error(line, std::to_string(fields.fieldCount()) + " fields where the header has " +
+                               std::to_string(fieldCount));
+
+    const std::size_t rowBegin = out.size();
+    if (!fields.anyFieldQuoted()) {
+        out += fields.joinedFields(); // no field needs quotes: as read
+    } else {
+        for (std::size_t k = 0; k < fields.fieldCount(); ++k) {
+            if (k > 0)
+                out += separator_;
+            appendField(out, fields.field(k), separator_);
+        }
+    }
+    const std::size_t planBegin = out.size();
+    if (const RowTrouble trouble = planner_.plan(columns.cells(fields), out, batch.sums)) {
+        out.resize(rowBegin);
+        if (trouble.kind == RowTrouble::NoPlan)
+            return error(line,
+                         columns.name(columns.pay()) + ": the planner gives no plan for this row");
+        const std::size_t column = columns.column(trouble.cell);
+        return error(line, columns.name(column) + ": " + shown(fields.field(column)) + " " +
+                               trouble.problem);
+    }
+    // The planners write commas between their columns, which hold no other.
+    if (separator_ != ',')
+        std::replace(out.begin() + static_cast<std::ptrdiff_t>(planBegin), out.end(), ',',
+                     separator_);
+    out += '\n';
+    if (batch.badRows == 0)
+        ++batch.rows;
+    return std::nullopt;
+}
+
 // On the reading thread, batch after batch in the order read.
+// Once a row is bad, none after it is written.
 template <class Planner> void Rows<Planner>::write(Batch<Planner> &batch) {
-    output_.write(batch.out);
-    rows_ += batch.rows;
-    sums_.addLater(batch.sums);
+    if (badRows_ == 0) {
+        if (writing_)
+            output_.write(batch.out);
+        rows_ += batch.rows;
+        sums_.addLater(batch.sums);
+    }
+    emptyRows_ += batch.emptyRows;
+    for (std::string &message : batch.messages)
+        if (messages_.size() < kMostRowMessages)
+            messages_.push_back(std::move(message));
+    badRows_ += batch.badRows;
 }
 
 template <class Planner> PlanSummary Rows<Planner>::run() {
@@ -211,6 +286,9 @@ template <class Planner> PlanSummary Rows<Planner>::run() {
     }
     PlanSummary summary;
     summary.rows = rows_;
+    summary.emptyRows = emptyRows_;
+    summary.badRows = badRows_;
+    summary.messages = std::move(messages_);
     summary.totalTax = sums_.totalText();
     summary.saving = sums_.savingText();
     if constexpr (kAnnual<Planner>) {
@@ -239,14 +317,15 @@ PlanSummary planRows(CsvReader &reader, std::string_view inputName, OutputBuffer
     const int workers = options.workers > 0 ? options.workers : workersFor(usableCpus());
     const money::Rules &rules = options.rules ? *options.rules : money::defaultRules();
     if (rules.model == money::TaxModel::Annual)
-        return Rows<AnnualRows>(reader, inputName, output, workers, AnnualRows{options.foldBonus})
+        return Rows<AnnualRows>(reader, inputName, output, options, workers,
+                                AnnualRows{options.foldBonus})
             .run();
     if (options.exact)
-        return Rows<ExactRows>(reader, inputName, output, workers).run();
+        return Rows<ExactRows>(reader, inputName, output, options, workers).run();
     // The default, September 2011's schedule, is planned by planInCents.
     CentsRows cents;
     cents.schedule = rules.name == money::defaultRules().name ? nullptr : &rules.monthly;
-    return Rows<CentsRows>(reader, inputName, output, workers, cents).run();
+    return Rows<CentsRows>(reader, inputName, output, options, workers, cents).run();
 }
 
 } // namespace tovanic::payroll

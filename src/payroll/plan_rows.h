@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tovanic::payroll {
 
@@ -18,7 +19,14 @@ struct PlanOptions {
     // Threads that plan rows; 0: one fewer than the CPUs the process may run
     // on, at most 4, and none on one CPU, where the reading thread plans.
     int workers = 0;
+    bool check = false; // read and check every row, write nothing
+    // What separates the fields (, ; tab |); 0: of comma, tab and semicolon,
+    // the one with which the header names the columns the plan needs.
+    char separator = 0;
 };
+
+// The most messages on bad rows a run keeps; the rest are only counted.
+inline constexpr std::size_t kMostRowMessages = 100;
 
 // What was planned: the number of rows and the sums of 总税 and 节税 as text;
 // under the rules of 2019 also the rows whose months worked and months left
@@ -29,6 +37,11 @@ struct PlanSummary {
     std::string saving;
     long long moreThan12Months = 0;
     long long deductionsAboveWage = 0;
+    long long emptyRows = 0; // rows whose cells are all empty, skipped
+    // The rows that cannot be planned: how many, and the messages of the
+    // first kMostRowMessages ("FILE:LINE: ...").
+    long long badRows = 0;
+    std::vector<std::string> messages;
 };
 
 // The names of the columns the plan of a monthly schedule appends, in order
@@ -47,9 +60,11 @@ int usableCpus();
 // the order read. The calling thread reads whole records, in batches of a few
 // thousand rows or a few MiB, and writes the rows planned; worker threads
 // parse and plan the batches meanwhile, as many batches at a time as hold
-// a few tens of MiB. inputName names the input in messages. Throws
-// DataError, ReadError and WriteError; every row before the one that failed
-// has been handed to the output.
+// a few tens of MiB. inputName names the input in messages. A row that
+// cannot be planned does not stop the reading: every row is checked, each
+// bad one is told in the summary, and no row from the first bad one on is
+// written. Throws DataError (the header), ReadError and WriteError; every
+// row before the one that failed has been handed to the output.
 PlanSummary planRows(CsvReader &reader, std::string_view inputName, OutputBuffer &output,
                      const PlanOptions &options);
 

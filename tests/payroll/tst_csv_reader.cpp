@@ -4,6 +4,7 @@
 // them, and in batches of two records.
 #include "payroll/csv_fields.h"
 #include "payroll/csv_reader.h"
+#include "payroll/encodings.h"
 
 #include <QByteArray>
 #include <QtTest>
@@ -21,6 +22,11 @@ class TestCsvReader : public QObject {
     void longRecords_data();
     void longRecords();
     void batchesAreCutByRowsAndBytes();
+    void encodingsAreGuessed_data();
+    void encodingsAreGuessed();
+    void decodingInAnyPieces_data();
+    void decodingInAnyPieces();
+    void badTextIsToldWithItsLine();
 };
 
 namespace {
@@ -211,6 +217,88 @@ void TestCsvReader::batchesAreCutByRowsAndBytes() {
     records.clear();
     QVERIFY(!reader.read(records, 100, 100));
     QCOMPARE(records.size(), std::size_t{0});
+}
+
+// 张三 in GBK is D5 C5 C8 FD, 李四 C0 EE CB C4; in UTF-8 张 is E5 BC A0.
+void TestCsvReader::encodingsAreGuessed_data() {
+    QTest::addColumn<QByteArray>("start");
+    QTest::addColumn<bool>("whole");
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::newRow("ASCII") << QByteArray("pay,months\n1,2\n") << true << QByteArray("UTF-8");
+    QTest::newRow("UTF-8") << QByteArray("名,pay\n张三,1\n") << true << QByteArray("UTF-8");
+    QTest::newRow("UTF-8 cut inside a character")
+        << QByteArray("名,pay\n张三,1\n\xE5\xBC") << false << QByteArray("UTF-8");
+    QTest::newRow("GBK") << QByteArray("name,pay\n\xD5\xC5\xC8\xFD,1\n\xC0\xEE\xCB\xC4,2\n") << true
+                         << QByteArray("GB18030");
+    QTest::newRow("GBK cut inside a character")
+        << QByteArray("name,pay\n\xD5\xC5\xC8\xFD,1\n\xC0") << false << QByteArray("GB18030");
+    QTest::newRow("a UTF-8 header with a GBK row")
+        << QByteArray("名,pay\n\xD5\xC5\xC8\xFD,1\n") << true << QByteArray("UTF-8");
+    QTest::newRow("neither") << QByteArray("name,pay\n\xFF,1\n") << true << QByteArray("UTF-8");
+    QTest::newRow("UTF-16LE mark") << QByteArray("\xFF\xFEp\0") << true << QByteArray("UTF-16LE");
+    QTest::newRow("UTF-16BE mark") << QByteArray("\xFE\xFF\0p") << true << QByteArray("UTF-16BE");
+    QTest::newRow("UTF-8 mark before GBK")
+        << QByteArray("\xEF\xBB\xBF\xD5\xC5\n") << true << QByteArray("UTF-8");
+}
+
+void TestCsvReader::encodingsAreGuessed() {
+    QFETCH(QByteArray, start);
+    QFETCH(bool, whole);
+    QFETCH(QByteArray, encoding);
+    QCOMPARE(QByteArray::fromStdString(
+                 guessEncoding(std::string_view(start.constData(), start.size()), whole)),
+             encoding);
+}
+
+void TestCsvReader::decodingInAnyPieces_data() {
+    QTest::addColumn<int>("piece"); // the bytes the input gives at a time
+    QTest::addColumn<int>("most");  // the bytes taken from the decoder at a time
+    QTest::newRow("a byte at a time") << 1 << 1000;
+    QTest::newRow("three bytes, taken five at a time") << 3 << 5;
+    QTest::newRow("all at once, taken a byte at a time") << 100000 << 1;
+    QTest::newRow("all at once") << 100000 << 100000;
+}
+
+// GBK through the decoder in pieces that cut its characters: UTF-8 as
+// written by hand, whatever the pieces.
+void TestCsvReader::decodingInAnyPieces() {
+    QFETCH(int, piece);
+    QFETCH(int, most);
+    QByteArray gbk, utf8;
+    for (int i = 0; i < 300; ++i) {
+        gbk += "\xD5\xC5\xC8\xFD," + QByteArray::number(i) + "\n\xC0\xEE\xCB\xC4,1\n";
+        utf8 += "张三," + QByteArray::number(i) + "\n李四,1\n";
+    }
+    MemorySource memory(std::string_view(gbk.constData(), gbk.size()),
+                        static_cast<std::size_t>(piece));
+    DecodingSource decoding(memory, "");
+    decoding.start();
+    QCOMPARE(QByteArray::fromStdString(decoding.encoding()), QByteArray("GB18030"));
+    QByteArray out;
+    std::string buffer(static_cast<std::size_t>(most), '\0');
+    for (std::size_t n; (n = decoding.read(buffer.data(), buffer.size())) > 0;)
+        out.append(buffer.data(), static_cast<qsizetype>(n));
+    QCOMPARE(out, utf8);
+}
+
+// The text before a bad byte comes out first; then the byte and its line.
+void TestCsvReader::badTextIsToldWithItsLine() {
+    const QByteArray gbk = "a\n\xD5\xC5\nb,\xFF\n";
+    MemorySource memory(std::string_view(gbk.constData(), gbk.size()), 2);
+    DecodingSource decoding(memory, "GBK");
+    decoding.start();
+    QByteArray out;
+    char buffer[64];
+    try {
+        for (std::size_t n; (n = decoding.read(buffer, sizeof buffer)) > 0;)
+            out.append(buffer, static_cast<qsizetype>(n));
+        QFAIL("no error");
+    } catch (const DecodeError &error) {
+        QCOMPARE(error.line, 3L);
+        QCOMPARE(int(error.byte), 0xFF);
+        QCOMPARE(QByteArray::fromStdString(error.encoding), QByteArray("GBK"));
+    }
+    QCOMPARE(out, QByteArray("a\n张\nb,"));
 }
 
 QTEST_APPLESS_MAIN(TestCsvReader)

@@ -2,28 +2,159 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cerrno>
+#include <condition_variable>
+#include <csignal>
+#include <fcntl.h>
+#include <iconv.h>
+#include <memory>
+#include <mutex>
+#include <poll.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 class TestPayrollCli : public QObject {
     Q_OBJECT
 
   private slots:
+    void initTestCase();
+    void cleanupTestCase();
     void badRowsStopWithTheirPlace_data();
     void badRowsStopWithTheirPlace();
     void badArgumentsAndFiles_data();
     void badArgumentsAndFiles();
     void rowsBeforeAnErrorReachStandardOutput();
     void manyRowsComeOutInOrderUpToAnError();
+    void everyBadRowIsTold_data();
+    void everyBadRowIsTold();
+    void aHundredMessagesAtMost();
+    void checkWritesNoPlan_data();
+    void checkWritesNoPlan();
+    void emptyRowsAreSkipped_data();
+    void emptyRowsAreSkipped();
     void quotedFieldsAreCarriedThrough();
     void byteOrderMarkAndCrlfAreRead_data();
     void byteOrderMarkAndCrlfAreRead();
     void byteOrderMarkOnRequest();
     void headersInEitherLanguageAndAnyOrder_data();
     void headersInEitherLanguageAndAnyOrder();
+    void separatorsAreKept_data();
+    void separatorsAreKept();
+    void aSeparatorGivenIsTheOneUsed();
+    void encodingsGiveTheSamePlan_data();
+    void encodingsGiveTheSamePlan();
+    void encodingsNamed_data();
+    void encodingsNamed();
+    void textInNoEncodingIsTold_data();
+    void textInNoEncodingIsTold();
+    void zeroAndLeadingZerosAreRead_data();
+    void zeroAndLeadingZerosAreRead();
+    void unseenCharactersAreEscaped_data();
+    void unseenCharactersAreEscaped();
     void outputFileAndSummary();
+    void outputToAFifoIsWrittenThrough();
+    void outputToADeviceIsWrittenThrough();
+    void outputThroughALinkReplacesItsTarget();
+    void outputKeepsItsMode_data();
+    void outputKeepsItsMode();
+    void outputKeepsItsOwner();
+    void aKilledRunLeavesNoFileBehind();
     void helpAndVersion();
+
+  private:
+    // Reads the FIFO of outputToAFifoIsWrittenThrough; its thread is started
+    // before any program is, for threads started after a fork trouble
+    // ThreadSanitizer.
+    class FifoReader;
+    std::unique_ptr<FifoReader> fifoReader_;
 };
+
+// A thread that reads what it is given to read: a file descriptor, made
+// non-blocking, until the writer is gone or, where none ever came, until
+// told that none will.
+class TestPayrollCli::FifoReader {
+  public:
+    FifoReader() : thread_([this] { run(); }) {}
+    ~FifoReader() {
+        {
+            const std::lock_guard lock(mutex_);
+            quit_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    void read(int fd) {
+        {
+            const std::lock_guard lock(mutex_);
+            fd_ = fd;
+            ended_ = done_ = false;
+            read_.clear();
+        }
+        changed_.notify_all();
+    }
+    // What was read, once the writer will write no more.
+    QByteArray finish() {
+        std::unique_lock lock(mutex_);
+        ended_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return done_; });
+        return read_;
+    }
+
+  private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return quit_ || fd_ >= 0; });
+            if (quit_)
+                return;
+            const int fd = std::exchange(fd_, -1);
+            QByteArray read;
+            for (;;) {
+                const bool ended = ended_, quit = quit_;
+                lock.unlock();
+                char buffer[4096];
+                const ssize_t n = ::read(fd, buffer, sizeof buffer);
+                if (n > 0)
+                    read.append(buffer, n);
+                const bool over = quit || (n == 0 && (!read.isEmpty() || ended)) ||
+                                  (n < 0 && errno != EAGAIN && errno != EINTR);
+                if (!over && n <= 0) {
+                    pollfd wait{fd, POLLIN, 0};
+                    ::poll(&wait, 1, 10);
+                    if (n == 0)
+                        ::usleep(10000);
+                }
+                lock.lock();
+                if (over)
+                    break;
+            }
+            read_ = read;
+            done_ = true;
+            changed_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int fd_ = -1;
+    bool ended_ = false, done_ = false, quit_ = false;
+    QByteArray read_;
+    std::thread thread_; // last, started once the rest is made
+};
+
+void TestPayrollCli::initTestCase() {
+    fifoReader_ = std::make_unique<FifoReader>();
+}
+
+void TestPayrollCli::cleanupTestCase() {
+    fifoReader_.reset();
+}
 
 namespace {
 
@@ -38,6 +169,9 @@ const QByteArray kPlan100000 =
 const QByteArray kPlan5000 = "5000.00,0,45.00,45.00,0.00,0.00,45.00,0.00,45.00,0.00";
 const QByteArray kPlanNothing = "0.00,0,0.00,0.00,0.00,0.00,0.00,0.00,0.00,0.00";
 const QByteArray kUntouched = "an earlier plan\n";
+const QByteArray kTwoRows = kHeader + "张三,100000,12,0\n李四,5000,1,\n";
+const QByteArray kTwoPlans = kHeader.chopped(1) + ',' + kPlanHeader + "\n张三,100000,12,0," +
+                             kPlan100000 + "\n李四,5000,1,," + kPlan5000 + '\n';
 
 void writeFile(const QString &path, const QByteArray &bytes) {
     QFile file(path);
@@ -153,13 +287,17 @@ void TestPayrollCli::badRowsStopWithTheirPlace_data() {
     // 张三 in GB 2312, as an old spreadsheet might save it.
     QTest::newRow("not UTF-8") << kHeader + "\xD5\xC5\xC8\xFD,100,12,0\n"
                                << cents
-                               << QByteArray("pay.csv:2: 姓名: not UTF-8 text (byte 0xD5)\n");
+                               << QByteArray("pay.csv:2: 姓名: not UTF-8 text (byte 0xD5); name "
+                                             "the file's encoding with --encoding\n");
     QTest::newRow("surrogate is not UTF-8")
         << kHeader + "张三,100,12,0\n李四,100,12,\xED\xA0\x80\n"
-        << cents << QByteArray("pay.csv:3: 已发一次性奖金总和: not UTF-8 text (byte 0xED)\n");
+        << cents
+        << QByteArray("pay.csv:3: 已发一次性奖金总和: not UTF-8 text (byte 0xED); name the file's "
+                      "encoding with --encoding\n");
     QTest::newRow("not UTF-8 in the header")
         << QByteArray("\xFF,pay,months\n") << cents
-        << QByteArray("pay.csv:1: column 1: not UTF-8 text (byte 0xFF)\n");
+        << QByteArray("pay.csv:1: column 1: not UTF-8 text (byte 0xFF); name the file's encoding "
+                      "with --encoding\n");
 }
 
 // Each bad input stops the program with status 65 and one line naming the
@@ -205,7 +343,7 @@ void TestPayrollCli::badArgumentsAndFiles_data() {
         << QStringList{"-o", "plan.csv", "missing.csv"} << 66
         << QByteArray("tovanic-plan: cannot open missing.csv: No such file or directory\n");
     QTest::newRow("input cannot be read")
-        << QStringList{"-o", "plan.csv", "folder"} << 2
+        << QStringList{"-o", "plan.csv", "folder"} << 66
         << QByteArray("tovanic-plan: cannot read folder: Is a directory\n");
     QTest::newRow("output cannot be made")
         << QStringList{"-o", "missing/plan.csv", "pay.csv"} << 73
@@ -269,6 +407,121 @@ void TestPayrollCli::manyRowsComeOutInOrderUpToAnError() {
              QByteArray("<stdin>:9002: 已发一次性奖金总和: \"1e4\" is not an amount (plain "
                         "digits and at most two decimals)\n"));
     QCOMPARE(stopped.out, expected);
+}
+
+void TestPayrollCli::everyBadRowIsTold_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("to standard output") << QStringList{};
+    QTest::newRow("to a file") << QStringList{"-o", "plan.csv"};
+    QTest::newRow("unrounded amounts") << QStringList{"--exact"};
+}
+
+// Three bad rows, with good and empty ones between them: all three are told
+// in the order of their lines, and only the row before the first reaches
+// standard output.
+void TestPayrollCli::everyBadRowIsTold() {
+    QFETCH(QStringList, options);
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    writeFile(directory.filePath("plan.csv"), kUntouched);
+    writeFile(directory.filePath("pay.csv"), kHeader + "张三,100000,12,0\n"
+                                                       "李四,-5,12,0\n"
+                                                       "王五,5000,1,\n"
+                                                       ",,,\n"
+                                                       "赵六,5000,1\n"
+                                                       "钱七,5000,13,0\n"
+                                                       "孙八,5000,1,\n");
+    const PlanRun run = runPlan(options + QStringList{"pay.csv"}, {}, directory.path());
+    QCOMPARE(run.status, 65);
+    const bool exact = options.contains("--exact");
+    QCOMPARE(run.err, QByteArray("pay.csv:3: 待发薪金: \"-5\" is negative (amounts are 0 or more)\n"
+                                 "pay.csv:6: 3 fields where the header has 4\n"
+                                 "pay.csv:7: 剩余月份数: \"13\" is not a month count (a whole "
+                                 "number from 1 to 12)\n"));
+    if (options.contains("-o")) {
+        QCOMPARE(run.out, QByteArray());
+        QCOMPARE(readFile(directory.filePath("plan.csv")), kUntouched);
+    } else if (!exact) {
+        QCOMPARE(run.out, kHeader.chopped(1) + ',' + kPlanHeader + "\n张三,100000,12,0," +
+                              kPlan100000 + '\n');
+    } else {
+        QCOMPARE(run.out.count('\n'), 2);
+    }
+    QCOMPARE(QDir(directory.path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"pay.csv", "plan.csv"}));
+}
+
+// 105 bad rows far apart: the first 100 are told, then how many more.
+void TestPayrollCli::aHundredMessagesAtMost() {
+    QByteArray input = kHeader;
+    QByteArray expected;
+    for (int i = 0; i < 105; ++i) {
+        for (int k = 0; k < 50; ++k)
+            input += "好,5000,1,0\n";
+        input += "坏,5000,0,0\n";
+        // The header, then 51 rows to each bad one: it is on line 1 + 51 (i + 1).
+        if (i < 100)
+            expected += "<stdin>:" + QByteArray::number(1 + 51 * (i + 1)) +
+                        ": 剩余月份数: \"0\" is not a month count (a whole number from 1 to 12)\n";
+    }
+    expected += "tovanic-plan: and 5 more bad rows not shown (105 in all)\n";
+    const PlanRun run = runPlan({"--check"}, input);
+    QCOMPARE(run.status, 65);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(run.err, expected);
+}
+
+void TestPayrollCli::checkWritesNoPlan_data() {
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("clean")
+        << kHeader + "张三,100000,12,0\n李四,5000,1,\n"
+        << 0
+        << QByteArray("tovanic-plan: 2 rows checked; sum of 总税 3324.96, sum of 节税 1660.08\n");
+    QTest::newRow("two bad rows")
+        << kHeader + "张三,x,12,0\n李四,5000,1,\n王五,5000,1,y\n"
+        << 65
+        << QByteArray("<stdin>:2: 待发薪金: \"x\" is not an amount (plain digits and at most "
+                      "two decimals)\n"
+                      "<stdin>:4: 已发一次性奖金总和: \"y\" is not an amount (plain digits and at "
+                      "most two decimals)\n");
+    QTest::newRow("bad header") << QByteArray("pay\n1\n") << 65
+                                << QByteArray("<stdin>:1: no column 剩余月份数 (or months) in the "
+                                              "header\n");
+}
+
+void TestPayrollCli::checkWritesNoPlan() {
+    QFETCH(QByteArray, input);
+    QFETCH(int, status);
+    QFETCH(QByteArray, message);
+    const PlanRun run = runPlan({"--check", "--bom"}, input);
+    QCOMPARE(run.err, message);
+    QCOMPARE(run.status, status);
+    QCOMPARE(run.out, QByteArray());
+}
+
+void TestPayrollCli::emptyRowsAreSkipped_data() {
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("skipped");
+    const QByteArray rows = kHeader + "张三,100000,12,0\n";
+    QTest::newRow("two at the end") << rows + "李四,5000,1,\n,,,\n,,,\n"
+                                    << QByteArray("2 empty rows");
+    QTest::newRow("one between, CRLF") << rows + ",,,\r\n李四,5000,1,\r\n"
+                                       << QByteArray("1 empty row");
+    QTest::newRow("quoted empty cells and fewer commas") << rows + "\"\",,\"\",\n,,\n李四,5000,1,\n"
+                                                         << QByteArray("2 empty rows");
+}
+
+void TestPayrollCli::emptyRowsAreSkipped() {
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, skipped);
+    const PlanRun run = runPlan({}, input);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.err, "tovanic-plan: 2 rows planned; sum of 总税 3324.96, sum of 节税 1660.08; " +
+                          skipped + " skipped\n");
+    QCOMPARE(run.out, kHeader.chopped(1) + ',' + kPlanHeader + "\n张三,100000,12,0," + kPlan100000 +
+                          "\n李四,5000,1,," + kPlan5000 + '\n');
 }
 
 // Fields come out as they went in, quoted only where they need it.
@@ -342,6 +595,253 @@ void TestPayrollCli::headersInEitherLanguageAndAnyOrder() {
                  ",7999.94,0,344.99,344.99,4000.72,400.07,4539.95,2895.00,4940.04,400.09\n");
 }
 
+void TestPayrollCli::separatorsAreKept_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("separator");
+    QTest::newRow("semicolon, found") << QStringList{} << QByteArray(";");
+    QTest::newRow("tab, found") << QStringList{} << QByteArray("\t");
+    QTest::newRow("comma given") << QStringList{"-d", ","} << QByteArray(",");
+    QTest::newRow("semicolon given") << QStringList{"--delimiter=;"} << QByteArray(";");
+    QTest::newRow("bar given") << QStringList{"-d|"} << QByteArray("|");
+    QTest::newRow("tab given as tab") << QStringList{"-d", "tab"} << QByteArray("\t");
+    QTest::newRow("tab given as backslash t")
+        << QStringList{"--delimiter", "\\t"} << QByteArray("\t");
+    QTest::newRow("tab given as itself") << QStringList{"-d", "\t"} << QByteArray("\t");
+}
+
+// The same payroll with each separator: the rows come out with it, a field
+// quoted where it holds that separator and only there.
+void TestPayrollCli::separatorsAreKept() {
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, separator);
+    const auto joined = [&](const QList<QByteArray> &fields) {
+        return fields.join(separator) + '\n';
+    };
+    const QByteArray other = separator == "," ? ";" : ",";
+    const QByteArray input = joined({"姓名", "待发薪金", "剩余月份数", "备注"}) +
+                             joined({"张三", "100000", "12", "\"a" + separator + "b\""}) +
+                             joined({"李四", "5000", "1", "c" + other + "d"});
+    QByteArray plan100000 = kPlan100000, plan5000 = kPlan5000, planHeader = kPlanHeader;
+    plan100000.replace(",", separator);
+    plan5000.replace(",", separator);
+    planHeader.replace(",", separator);
+    const QByteArray expected =
+        joined({"姓名", "待发薪金", "剩余月份数", "备注", planHeader}) +
+        joined({"张三", "100000", "12", "\"a" + separator + "b\"", plan100000}) +
+        joined({"李四", "5000", "1", "c" + other + "d", plan5000});
+    const PlanRun run = runPlan(options + QStringList{"-q"}, input);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, expected);
+}
+
+void TestPayrollCli::aSeparatorGivenIsTheOneUsed() {
+    const PlanRun comma = runPlan({"-d", ","}, "pay;months\n5000;1\n");
+    QCOMPARE(comma.status, 65);
+    QCOMPARE(comma.err, QByteArray("<stdin>:1: no column 待发薪金 (or pay) in the header\n"));
+    const PlanRun bar = runPlan({}, "pay|months\n5000|1\n");
+    QCOMPARE(bar.status, 65);
+    QCOMPARE(bar.err, QByteArray("<stdin>:1: no column 待发薪金 (or pay) in the header\n"));
+    const PlanRun unknown = runPlan({"-d", "::"}, "pay,months\n5000,1\n");
+    QCOMPARE(unknown.status, 2);
+    QCOMPARE(unknown.err, QByteArray("tovanic-plan: unknown separator \"::\" (, ; tab |) (see "
+                                     "tovanic-plan --help)\n"));
+}
+
+namespace {
+
+// UTF-8 text in another encoding, as iconv converts it; "(no such encoding)"
+// or "(cannot convert)" when it cannot.
+QByteArray encoded(const QByteArray &text, const char *to, const char *from = "UTF-8") {
+    const iconv_t cd = ::iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return "(no such encoding)";
+    QByteArray out(text.size() * 4 + 16, '\0');
+    char *in = const_cast<char *>(text.constData());
+    std::size_t inLeft = static_cast<std::size_t>(text.size());
+    char *at = out.data();
+    std::size_t outLeft = static_cast<std::size_t>(out.size());
+    const std::size_t result = ::iconv(cd, &in, &inLeft, &at, &outLeft);
+    ::iconv_close(cd);
+    if (result == static_cast<std::size_t>(-1))
+        return "(cannot convert)";
+    out.truncate(out.size() - static_cast<qsizetype>(outLeft));
+    return out;
+}
+
+// The payroll of two rows and its plan, worked out by hand, with `separator`.
+QByteArray payroll(const QByteArray &separator) {
+    QByteArray text = kTwoRows;
+    return text.replace(",", separator);
+}
+QByteArray payrollPlan(const QByteArray &separator) {
+    QByteArray text = kTwoPlans;
+    return text.replace(",", separator);
+}
+
+} // namespace
+
+void TestPayrollCli::encodingsGiveTheSamePlan_data() {
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QByteArray>("utf8"); // the plan in UTF-8
+    const QByteArray comma = ",", tab = "\t";
+    QTest::newRow("GBK, found") << encoded(payroll(comma), "GBK")
+                                << encoded(payrollPlan(comma), "GB18030") << payrollPlan(comma);
+    QTest::newRow("GB18030, found, with a name beyond GBK")
+        << encoded(payroll(comma).replace("李四", "李㐀"), "GB18030")
+        << encoded(payrollPlan(comma).replace("李四", "李㐀"), "GB18030")
+        << payrollPlan(comma).replace("李四", "李㐀");
+    QTest::newRow("UTF-16LE with a mark and tabs, as a spreadsheet saves it")
+        << "\xFF\xFE" + encoded(payroll(tab), "UTF-16LE")
+        << "\xFF\xFE" + encoded(payrollPlan(tab), "UTF-16LE") << payrollPlan(tab);
+    QTest::newRow("UTF-16BE with a mark")
+        << "\xFE\xFF" + encoded(payroll(comma), "UTF-16BE")
+        << "\xFF\xFE" + encoded(payrollPlan(comma), "UTF-16LE") << payrollPlan(comma);
+    QTest::newRow("UTF-8 with a mark")
+        << "\xEF\xBB\xBF" + payroll(comma) << payrollPlan(comma) << payrollPlan(comma);
+}
+
+// Each encoding of the same payroll gives its plan, written in the input's
+// encoding; read back as UTF-8 it is the plan of the UTF-8 file.
+void TestPayrollCli::encodingsGiveTheSamePlan() {
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, output);
+    QFETCH(QByteArray, utf8);
+    QVERIFY(!input.startsWith('('));
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    writeFile(directory.filePath("pay.csv"), input);
+    const PlanRun run = runPlan({"-o", "plan.csv", "pay.csv"}, {}, directory.path());
+    QCOMPARE(
+        run.err,
+        QByteArray("tovanic-plan: 2 rows planned; sum of 总税 3324.96, sum of 节税 1660.08\n"));
+    QCOMPARE(run.status, 0);
+    const QByteArray written = readFile(directory.filePath("plan.csv"));
+    QCOMPARE(written, output);
+
+    const PlanRun asUtf8 = runPlan({"-q", "--output-encoding=UTF-8", "-"}, input);
+    QCOMPARE(asUtf8.status, 0);
+    QCOMPARE(asUtf8.out, utf8);
+}
+
+void TestPayrollCli::encodingsNamed_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("output");
+    const QByteArray comma = ",";
+    QTest::newRow("UTF-8 in, GB18030 out")
+        << QStringList{"--output-encoding", "GB18030"} << payroll(comma)
+        << encoded(payrollPlan(comma), "GB18030");
+    QTest::newRow("UTF-8 in, UTF-16 out")
+        << QStringList{"--output-encoding=UTF-16"} << payroll(comma)
+        << "\xFF\xFE" + encoded(payrollPlan(comma), "UTF-16LE");
+    // GB18030's mark is 84 31 95 33.
+    QTest::newRow("GBK named, GB18030 out with its mark")
+        << QStringList{"--encoding", "GBK", "--output-encoding", "GB18030", "--bom"}
+        << encoded(payroll(comma), "GBK")
+        << "\x84\x31\x95\x33" + encoded(payrollPlan(comma), "GB18030");
+    // Big5 is never guessed: as UTF-8 or GB18030 these bytes are another text.
+    QTest::newRow("Big5 named") << QStringList{"--encoding=BIG5", "--output-encoding=UTF-8"}
+                                << encoded("pay,months,名\n5000,1,王\n", "BIG5")
+                                << "pay,months,名," + kPlanHeader + "\n5000,1,王," + kPlan5000 +
+                                       '\n';
+}
+
+void TestPayrollCli::encodingsNamed() {
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, output);
+    QVERIFY(!input.startsWith('('));
+    const PlanRun run = runPlan(options + QStringList{"-q"}, input);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, output);
+}
+
+void TestPayrollCli::textInNoEncodingIsTold_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("message");
+    const QByteArray suggestion = "; name the file's encoding with --encoding\n";
+    QTest::newRow("neither UTF-8 nor GB18030")
+        << QStringList{} << QByteArray("pay,months,name\n5000,1,a\n5000,1,\xFF\n") << 65
+        << "<stdin>:3: name: not UTF-8 text (byte 0xFF)" + suggestion;
+    QTest::newRow("not the encoding named")
+        << QStringList{"--encoding", "GBK"}
+        << QByteArray("pay,months,name\n5000,1,a\n5000,1,b\n5000,1,\xFF\n") << 65
+        << "<stdin>:4: not GBK text (byte 0xFF)" + suggestion;
+    QTest::newRow("UTF-16 cut inside a character")
+        << QStringList{} << "\xFF\xFE" + encoded("pay,months\n5000,1\n", "UTF-16LE") + "x" << 65
+        << "<stdin>:3: not UTF-16LE text (byte 0x78)" + suggestion;
+    QTest::newRow("unknown encoding")
+        << QStringList{"--encoding=NO-SUCH-CODE"} << QByteArray("pay,months\n5000,1\n") << 2
+        << QByteArray(
+               "tovanic-plan: unknown encoding \"NO-SUCH-CODE\" (see tovanic-plan --help)\n");
+}
+
+void TestPayrollCli::textInNoEncodingIsTold() {
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, input);
+    QFETCH(int, status);
+    QFETCH(QByteArray, message);
+    const PlanRun run = runPlan(options + QStringList{"-q"}, input);
+    QCOMPARE(run.err, message);
+    QCOMPARE(run.status, status);
+}
+
+void TestPayrollCli::zeroAndLeadingZerosAreRead_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("row");
+    QTest::addColumn<QByteArray>("plan");
+    QTest::newRow("-0") << QStringList{} << QByteArray("-0,12") << kPlanNothing;
+    QTest::newRow("-0.00 with blanks") << QStringList{} << QByteArray(" -0.00 ,12") << kPlanNothing;
+    QTest::newRow("-000.0 unrounded")
+        << QStringList{"--exact"} << QByteArray("-000.0,12") << QByteArray("0,0,0,0,0,0,0,0,0,0");
+    QTest::newRow("months 0012") << QStringList{} << QByteArray("100000,0012") << kPlan100000;
+    QTest::newRow("months 00012") << QStringList{} << QByteArray("100000,00012") << kPlan100000;
+    QTest::newRow("months 0000001") << QStringList{} << QByteArray("5000,0000001") << kPlan5000;
+}
+
+void TestPayrollCli::zeroAndLeadingZerosAreRead() {
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, row);
+    QFETCH(QByteArray, plan);
+    const PlanRun run = runPlan(options + QStringList{"-q"}, "pay,months\n" + row + '\n');
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, "pay,months," + kPlanHeader + '\n' + row + ',' + plan + '\n');
+}
+
+void TestPayrollCli::unseenCharactersAreEscaped_data() {
+    QTest::addColumn<QByteArray>("months");
+    QTest::addColumn<QByteArray>("shown");
+    QTest::newRow("no-break space") << QByteArray("\xC2\xA0"
+                                                  "12")
+                                    << QByteArray("\\u00A012");
+    QTest::newRow("ideographic space") << QByteArray("12\xE3\x80\x80") << QByteArray("12\\u3000");
+    QTest::newRow("zero-width space") << QByteArray("1\xE2\x80\x8B"
+                                                    "2")
+                                      << QByteArray("1\\u200B2");
+    QTest::newRow("control byte") << QByteArray("\x01"
+                                                "12")
+                                  << QByteArray("\\x0112");
+    QTest::newRow("C1 control") << QByteArray("\xC2\x85"
+                                              "12")
+                                << QByteArray("\\u008512");
+    QTest::newRow("Chinese digits kept") << QByteArray("十二") << QByteArray("十二");
+}
+
+void TestPayrollCli::unseenCharactersAreEscaped() {
+    QFETCH(QByteArray, months);
+    QFETCH(QByteArray, shown);
+    const PlanRun run = runPlan({}, "pay,months\n5000," + months + '\n');
+    QCOMPARE(run.status, 65);
+    QCOMPARE(run.err, "<stdin>:2: months: \"" + shown +
+                          "\" is not a month count (a whole number from 1 to 12)\n");
+}
+
 void TestPayrollCli::outputFileAndSummary() {
     QTemporaryDir directory;
     QVERIFY(directory.isValid());
@@ -369,6 +869,154 @@ void TestPayrollCli::outputFileAndSummary() {
     QCOMPARE(quiet.err, QByteArray());
 }
 
+// A FIFO named by -o is written to, not replaced by a file.
+void TestPayrollCli::outputToAFifoIsWrittenThrough() {
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    const QByteArray fifo = QFile::encodeName(directory.filePath("plan.fifo"));
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    // Open for reading before the program starts, so that neither waits for
+    // the other; the thread reads until the writer is gone, or until the
+    // program ends without having written.
+    const int fd = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    QProcess process;
+    process.setWorkingDirectory(directory.path());
+    process.start(QStringLiteral(TOVANIC_PLAN_PROGRAM), {"-q", "-o", "plan.fifo"});
+    QVERIFY(process.waitForStarted(10000));
+    fifoReader_->read(fd);
+    process.write(kTwoRows);
+    process.closeWriteChannel();
+    const bool finished = process.waitForFinished(60000);
+    const QByteArray read = fifoReader_->finish();
+    ::close(fd);
+    QVERIFY(finished);
+    PlanRun run;
+    run.err = process.readAllStandardError();
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(read, kTwoPlans);
+    struct stat after {};
+    QCOMPARE(::lstat(fifo.constData(), &after), 0);
+    QVERIFY(S_ISFIFO(after.st_mode));
+    QCOMPARE(QDir(directory.path())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{"plan.fifo"});
+}
+
+void TestPayrollCli::outputToADeviceIsWrittenThrough() {
+    struct stat before {};
+    QCOMPARE(::stat("/dev/null", &before), 0);
+    QVERIFY(S_ISCHR(before.st_mode));
+    const PlanRun run = runPlan({"-o", "/dev/null"}, kTwoRows);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(
+        run.err,
+        QByteArray("tovanic-plan: 2 rows planned; sum of 总税 3324.96, sum of 节税 1660.08\n"));
+    struct stat after {};
+    QCOMPARE(::stat("/dev/null", &after), 0);
+    QVERIFY(S_ISCHR(after.st_mode));
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_rdev, before.st_rdev);
+}
+
+// -o through a link, itself relative, to a link in another folder: the last
+// file is replaced, both links stay links.
+void TestPayrollCli::outputThroughALinkReplacesItsTarget() {
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    QVERIFY(QDir(directory.path()).mkdir("kept"));
+    writeFile(directory.filePath("kept/plan.csv"), kUntouched);
+    QCOMPARE(::symlink("plan.csv", QFile::encodeName(directory.filePath("kept/latest.csv"))), 0);
+    QCOMPARE(::symlink("kept/latest.csv", QFile::encodeName(directory.filePath("plan.csv"))), 0);
+    writeFile(directory.filePath("pay.csv"), kTwoRows);
+    const PlanRun run = runPlan({"-q", "-o", "plan.csv", "pay.csv"}, {}, directory.path());
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QVERIFY(QFileInfo(directory.filePath("plan.csv")).isSymLink());
+    QVERIFY(QFileInfo(directory.filePath("kept/latest.csv")).isSymLink());
+    QCOMPARE(readFile(directory.filePath("kept/plan.csv")), kTwoPlans);
+    QCOMPARE(QDir(directory.filePath("kept")).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"latest.csv", "plan.csv"}));
+}
+
+void TestPayrollCli::outputKeepsItsMode_data() {
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("after");
+    QTest::newRow("owner and group may read") << 0640 << 0640;
+    QTest::newRow("others only") << 0604 << 0604;
+    QTest::newRow("set-user-id dropped") << 04755 << 0755;
+    QTest::newRow("set-group-id dropped") << 02770 << 0770;
+}
+
+void TestPayrollCli::outputKeepsItsMode() {
+    QFETCH(int, before);
+    QFETCH(int, after);
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    writeFile(directory.filePath("pay.csv"), kTwoRows);
+    writeFile(directory.filePath("plan.csv"), kUntouched);
+    const QByteArray plan = QFile::encodeName(directory.filePath("plan.csv"));
+    QCOMPARE(::chmod(plan.constData(), static_cast<mode_t>(before)), 0);
+    const PlanRun run = runPlan({"-q", "-o", "plan.csv", "pay.csv"}, {}, directory.path());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(readFile(directory.filePath("plan.csv")), kTwoPlans);
+    struct stat kept {};
+    QCOMPARE(::stat(plan.constData(), &kept), 0);
+    QCOMPARE(static_cast<int>(kept.st_mode & 07777), after);
+}
+
+void TestPayrollCli::outputKeepsItsOwner() {
+    if (::geteuid() != 0)
+        QSKIP("only root may give a file to another owner");
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    writeFile(directory.filePath("pay.csv"), kTwoRows);
+    writeFile(directory.filePath("plan.csv"), kUntouched);
+    const QByteArray plan = QFile::encodeName(directory.filePath("plan.csv"));
+    QCOMPARE(::chown(plan.constData(), 4321, 8765), 0);
+    const PlanRun run = runPlan({"-q", "-o", "plan.csv", "pay.csv"}, {}, directory.path());
+    QCOMPARE(run.status, 0);
+    struct stat kept {};
+    QCOMPARE(::stat(plan.constData(), &kept), 0);
+    QCOMPARE(kept.st_uid, uid_t{4321});
+    QCOMPARE(kept.st_gid, gid_t{8765});
+}
+
+// Killed outright while it reads a pipe that is kept open, the program
+// leaves the folder of -o as it was.
+void TestPayrollCli::aKilledRunLeavesNoFileBehind() {
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    const int probe = ::open(QFile::encodeName(directory.path()).constData(),
+                             O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (probe < 0)
+        QSKIP("the file system of the test's folder makes no unnamed files");
+    ::close(probe);
+    writeFile(directory.filePath("plan.csv"), kUntouched);
+
+    QProcess process;
+    process.setWorkingDirectory(directory.path());
+    process.start(QStringLiteral(TOVANIC_PLAN_PROGRAM), {"-o", "plan.csv"});
+    QVERIFY(process.waitForStarted(10000));
+    QByteArray rows = kHeader;
+    for (int i = 0; i < 20000; ++i)
+        rows += "张三,100000,12,0\n";
+    process.write(rows);
+    QVERIFY(process.waitForBytesWritten(30000));
+    QTest::qWait(300); // the rows read and planned, the pipe still open
+    QCOMPARE(process.state(), QProcess::Running);
+    ::kill(static_cast<pid_t>(process.processId()), SIGKILL);
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(readFile(directory.filePath("plan.csv")), kUntouched);
+    QCOMPARE(QDir(directory.path())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{"plan.csv"});
+}
+
 void TestPayrollCli::helpAndVersion() {
     const PlanRun version = runPlan({"--version"});
     QCOMPARE(version.status, 0);
@@ -377,6 +1025,10 @@ void TestPayrollCli::helpAndVersion() {
     QCOMPARE(help.status, 0);
     QVERIFY(help.out.startsWith("Usage: tovanic-plan [OPTIONS] [FILE]\n"));
     QCOMPARE(help.err, QByteArray());
+    for (const char *option :
+         {"\n  -d, --delimiter=C ", "\n      --encoding=NAME ", "\n      --output-encoding=NAME ",
+          "\n      --check ", "66 FILE cannot be opened or read"})
+        QVERIFY2(help.out.contains(option), option);
 }
 
 QTEST_GUILESS_MAIN(TestPayrollCli)

@@ -169,16 +169,15 @@ void TestPayrollPipeline::rowsComeOutInOrder() {
         QCOMPARE(QByteArray::fromStdString(summary.totalTax), centsText(planned.totalCents));
         QCOMPARE(QByteArray::fromStdString(summary.saving), centsText(planned.savingCents));
     } else {
-        QByteArray message;
-        try {
-            planRows(reader, "payroll.csv", buffer, options);
-        } catch (const DataError &error) {
-            message = QByteArray::fromStdString(error.message);
-        }
+        // The bad row is told, and the reading goes on to the end.
+        const PlanSummary summary = planRows(reader, "payroll.csv", buffer, options);
         buffer.flush();
-        QCOMPARE(message, "payroll.csv:" + QByteArray::number(badRow + 1) +
-                              ": 待发薪金: \"12x\" is not an amount (plain digits and at most two "
-                              "decimals)");
+        QCOMPARE(summary.badRows, 1);
+        QCOMPARE(summary.messages.size(), std::size_t{1});
+        QCOMPARE(QByteArray::fromStdString(summary.messages[0]),
+                 "payroll.csv:" + QByteArray::number(badRow + 1) +
+                     ": 待发薪金: \"12x\" is not an amount (plain digits and at most two "
+                     "decimals)");
     }
     const QByteArray written = readBack(output);
     QCOMPARE(written.size(), planned.expected.size());

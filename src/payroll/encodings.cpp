@@ -1,0 +1,229 @@
+#include "payroll/encodings.h"
+
+#include "payroll/csv_fields.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <iconv.h>
+#include <stdexcept>
+
+namespace tovanic::payroll {
+
+namespace {
+
+constexpr std::size_t kReadBytes = std::size_t{64} << 10;
+
+iconv_t handle(void *cd) {
+    return static_cast<iconv_t>(cd);
+}
+
+void *openConversion(const std::string &to, const std::string &from) {
+    const iconv_t cd = ::iconv_open(to.c_str(), from.c_str());
+    return cd == reinterpret_cast<iconv_t>(-1) ? nullptr : static_cast<void *>(cd);
+}
+
+// Whether all of `text` converts from `encoding`; `whole`: a character may
+// not be cut short at its end.
+bool converts(std::string_view text, const char *encoding, bool whole) {
+    void *cd = openConversion("UTF-8", encoding);
+    if (!cd)
+        return false;
+    char *in = const_cast<char *>(text.data());
+    std::size_t inLeft = text.size();
+    char scratch[4096];
+    bool good = true;
+    while (inLeft > 0) {
+        char *out = scratch;
+        std::size_t outLeft = sizeof scratch;
+        if (::iconv(handle(cd), &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1)) {
+            if (errno == E2BIG)
+                continue;
+            good = errno == EINVAL && !whole;
+            break;
+        }
+    }
+    ::iconv_close(handle(cd));
+    return good;
+}
+
+} // namespace
+
+bool isUtf8Name(std::string_view name) {
+    std::string lower;
+    for (const char c : name)
+        if (c != '-' && c != '_')
+            lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return lower == "utf8";
+}
+
+bool knownEncoding(const std::string &name) {
+    void *from = openConversion("UTF-8", name);
+    void *to = openConversion(name, "UTF-8");
+    if (from)
+        ::iconv_close(handle(from));
+    if (to)
+        ::iconv_close(handle(to));
+    return from && to;
+}
+
+std::string guessEncoding(std::string_view start, bool whole) {
+    if (start.starts_with("\xEF\xBB\xBF"))
+        return "UTF-8";
+    if (start.starts_with("\xFF\xFE"))
+        return "UTF-16LE";
+    if (start.starts_with("\xFE\xFF"))
+        return "UTF-16BE";
+    // Up to the last line end, which no character of either holds.
+    std::string_view lines = start;
+    if (!whole) {
+        const std::size_t lastEnd = start.rfind('\n');
+        if (lastEnd != std::string_view::npos)
+            lines = start.substr(0, lastEnd + 1);
+    }
+    if (firstInvalidUtf8(lines) == std::string_view::npos)
+        return "UTF-8";
+    const std::string_view first = lines.substr(0, lines.find('\n'));
+    const bool ascii = std::all_of(first.begin(), first.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii && firstInvalidUtf8(first) == std::string_view::npos)
+        return "UTF-8";
+    if (converts(lines, "GB18030", whole || lines.size() < start.size()))
+        return "GB18030";
+    return "UTF-8";
+}
+
+DecodingSource::DecodingSource(ByteSource &source, std::string encoding)
+    : source_(source), encoding_(std::move(encoding)) {}
+
+DecodingSource::~DecodingSource() {
+    if (iconv_)
+        ::iconv_close(handle(iconv_));
+}
+
+bool DecodingSource::fill() {
+    if (atEnd_)
+        return false;
+    if (heldFrom_ > 0) {
+        held_.erase(0, heldFrom_);
+        heldFrom_ = 0;
+    }
+    const std::size_t before = held_.size();
+    held_.resize(before + kReadBytes);
+    const std::size_t got = source_.read(held_.data() + before, kReadBytes);
+    held_.resize(before + got);
+    if (got == 0)
+        atEnd_ = true;
+    return got > 0;
+}
+
+void DecodingSource::start() {
+    while (held_.size() < kGuessBytes && fill()) {
+    }
+    if (encoding_.empty()) {
+        encoding_ = guessEncoding(held_, atEnd_);
+        // The mark of UTF-16 says all it has to say.
+        if (encoding_.starts_with("UTF-16"))
+            heldFrom_ = 2;
+    }
+    if (isUtf8Name(encoding_))
+        return;
+    iconv_ = openConversion("UTF-8", encoding_);
+    if (!iconv_)
+        throw std::invalid_argument("unknown encoding " + encoding_);
+}
+
+std::size_t DecodingSource::read(char *into, std::size_t most) {
+    if (!iconv_) {
+        if (heldFrom_ < held_.size()) {
+            const std::size_t count = std::min(most, held_.size() - heldFrom_);
+            std::memcpy(into, held_.data() + heldFrom_, count);
+            heldFrom_ += count;
+            return count;
+        }
+        return atEnd_ ? 0 : source_.read(into, most);
+    }
+    // Converted into a buffer of its own and handed out from there, so that
+    // a character never has to fit into what is asked for.
+    while (decodedFrom_ == decoded_.size()) {
+        if (failed_)
+            throw failure_;
+        decoded_.resize(kReadBytes);
+        decodedFrom_ = 0;
+        const std::size_t count = convert(decoded_.data(), decoded_.size());
+        decoded_.resize(count);
+        line_ += static_cast<long>(std::count(decoded_.begin(), decoded_.end(), '\n'));
+        if (count > 0 || failed_)
+            continue;
+        if (heldFrom_ == held_.size() && atEnd_)
+            return 0;
+        if (!fill() && heldFrom_ < held_.size()) {
+            // The input ends inside a character.
+            failed_ = true;
+            failure_ = {encoding_, line_, static_cast<unsigned char>(held_[heldFrom_])};
+        }
+    }
+    const std::size_t count = std::min(most, decoded_.size() - decodedFrom_);
+    std::memcpy(into, decoded_.data() + decodedFrom_, count);
+    decodedFrom_ += count;
+    return count;
+}
+
+// As much of held_ as fits into `into`; 0 when it needs more bytes first.
+std::size_t DecodingSource::convert(char *into, std::size_t most) {
+    char *in = held_.data() + heldFrom_;
+    std::size_t inLeft = held_.size() - heldFrom_;
+    char *out = into;
+    std::size_t outLeft = most;
+    if (inLeft > 0 &&
+        ::iconv(handle(iconv_), &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1) &&
+        errno == EILSEQ) {
+        failed_ = true;
+        failure_ = {encoding_, line_ + static_cast<long>(std::count(into, out, '\n')),
+                    static_cast<unsigned char>(*in)};
+    }
+    heldFrom_ = static_cast<std::size_t>(in - held_.data());
+    return static_cast<std::size_t>(out - into);
+}
+
+Encoder::Encoder(const std::string &encoding) : iconv_(openConversion(encoding, "UTF-8")) {
+    if (!iconv_)
+        throw std::invalid_argument("unknown encoding " + encoding);
+}
+
+Encoder::~Encoder() {
+    ::iconv_close(handle(iconv_));
+}
+
+bool Encoder::convert(std::string_view text, std::string &out) {
+    std::string joined;
+    if (!pending_.empty()) {
+        joined = pending_;
+        joined += text;
+        text = joined;
+        pending_.clear();
+    }
+    char *in = const_cast<char *>(text.data());
+    std::size_t inLeft = text.size();
+    while (inLeft > 0) {
+        const std::size_t before = out.size();
+        const std::size_t room = inLeft * 2 + 16;
+        out.resize(before + room);
+        char *at = out.data() + before;
+        std::size_t outLeft = room;
+        const std::size_t result = ::iconv(handle(iconv_), &in, &inLeft, &at, &outLeft);
+        out.resize(before + (room - outLeft));
+        if (result == static_cast<std::size_t>(-1)) {
+            if (errno == E2BIG)
+                continue;
+            if (errno == EINVAL) {
+                pending_.assign(in, inLeft);
+                return true;
+            }
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace tovanic::payroll

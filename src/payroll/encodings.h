@@ -1,0 +1,91 @@
+#pragma once
+
+#include "payroll/csv_reader.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tovanic::payroll {
+
+// Input that is not text in its encoding: the line (1 first) the byte is on
+// and the byte.
+struct DecodeError {
+    std::string encoding;
+    long line;
+    unsigned char byte;
+};
+
+// Whether a name is one of UTF-8's ("UTF-8", "utf8").
+bool isUtf8Name(std::string_view name);
+// Whether text can be converted from the encoding NAME to UTF-8 and back.
+bool knownEncoding(const std::string &name);
+
+// What the start of an input says it is: "UTF-16LE" or "UTF-16BE" after a
+// byte-order mark; "UTF-8" when it is UTF-8 (a mark or not), or when its
+// first line is UTF-8 and not only ASCII; else "GB18030" when it is that;
+// else "UTF-8" all the same, to be told byte by byte. `whole`: the start is
+// all of the input, else it may end inside a character.
+std::string guessEncoding(std::string_view start, bool whole);
+
+// The input as UTF-8, for the record splitter: UTF-8 handed over as read,
+// any other encoding converted with iconv. start() finds the encoding, when
+// none is given, from the first block.
+class DecodingSource : public ByteSource {
+  public:
+    // The bytes looked at to guess the encoding.
+    static constexpr std::size_t kGuessBytes = std::size_t{64} << 10;
+
+    // encoding empty: guessed. The source must outlive this one.
+    DecodingSource(ByteSource &source, std::string encoding);
+    ~DecodingSource() override;
+    DecodingSource(const DecodingSource &) = delete;
+    DecodingSource &operator=(const DecodingSource &) = delete;
+
+    // Reads the first block and settles the encoding. Throws ReadError.
+    void start();
+    // The input's encoding, as start() settled it.
+    const std::string &encoding() const { return encoding_; }
+    // Throws ReadError and DecodeError; the text before a bad byte is
+    // handed over first.
+    std::size_t read(char *into, std::size_t most) override;
+
+  private:
+    bool fill(); // more bytes in held_; false at the end of the input
+    std::size_t convert(char *into, std::size_t most);
+
+    ByteSource &source_;
+    std::string encoding_;
+    void *iconv_ = nullptr; // iconv_t; null: handed over as read
+    std::string held_;      // bytes read, not yet handed over or converted
+    std::size_t heldFrom_ = 0;
+    std::string decoded_; // converted, not yet handed over from decodedFrom_
+    std::size_t decodedFrom_ = 0;
+    bool atEnd_ = false;
+    bool failed_ = false; // a DecodeError is due once the text before it is out
+    DecodeError failure_{};
+    long line_ = 1; // of the text handed over, where it has got to
+};
+
+// Writes UTF-8 text converted to another encoding: the bytes given are
+// converted and handed to `write` (void(const char *, std::size_t)) in
+// pieces. A character cut between two calls waits for its end.
+class Encoder {
+  public:
+    // Throws std::invalid_argument when iconv does not know the encoding.
+    explicit Encoder(const std::string &encoding);
+    ~Encoder();
+    Encoder(const Encoder &) = delete;
+    Encoder &operator=(const Encoder &) = delete;
+
+    // Converts text into out (appended); false (errno set) on a character
+    // the encoding does not have.
+    bool convert(std::string_view text, std::string &out);
+
+  private:
+    void *iconv_;
+    std::string pending_; // the start of a character cut short
+};
+
+} // namespace tovanic::payroll
