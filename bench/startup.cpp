@@ -1,6 +1,9 @@
-// Start-up of the main window, for scripts/bench.sh: tovanic_startup window|empty.
-// Shows the window, or as the floor that any Qt window pays an empty QWidget
-// of the same size, and exits as soon as its first frame is on the screen.
+// Start-up of the main window, for scripts/bench.sh: tovanic_startup window|label|empty.
+// Shows the window, or one of two windows of the same size to measure it
+// against, and exits as soon as its first frame is on the screen: a window
+// with one Chinese label in an installed Chinese font, the floor that any Qt
+// window with Chinese text pays (the font database and one run of Chinese
+// glyphs), or an empty QWidget, the floor that any Qt window pays.
 // Prints the wall clock at that moment (microseconds since the epoch), so
 // that the caller can tell the start-up apart from the teardown.
 #include "window/controls.h"
@@ -8,6 +11,8 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFont>
+#include <QLabel>
 #include <QTimer>
 #include <QWidget>
 
@@ -45,9 +50,10 @@ class FirstFrame : public QObject {
 
 int main(int argc, char *argv[]) {
     const bool window = argc == 2 && std::strcmp(argv[1], "window") == 0;
+    const bool label = argc == 2 && std::strcmp(argv[1], "label") == 0;
     const bool empty = argc == 2 && std::strcmp(argv[1], "empty") == 0;
-    if (!window && !empty) {
-        std::fprintf(stderr, "usage: %s window|empty\n", argv[0]);
+    if (!window && !label && !empty) {
+        std::fprintf(stderr, "usage: %s window|label|empty\n", argv[0]);
         return 2;
     }
     QApplication app(argc, argv);
@@ -58,6 +64,14 @@ int main(int argc, char *argv[]) {
         shown = std::make_unique<QWidget>();
         shown->resize(tovanic::twipsToPixels(tovanic::kCanvasWidthTwips),
                       tovanic::twipsToPixels(tovanic::kCanvasHeightTwips));
+        if (label) {
+            // The window's first caption, in the installed font its 宋体 maps onto.
+            auto *caption = new QLabel(QStringLiteral("请输入待发薪金（元）"), shown.get());
+            QFont font(QStringLiteral("AR PL UMing CN"));
+            font.setPointSizeF(14.25);
+            caption->setFont(font);
+            caption->move(64, 16);
+        }
     }
     FirstFrame firstFrame;
     shown->installEventFilter(&firstFrame);

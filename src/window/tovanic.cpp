@@ -1,6 +1,7 @@
 #include "window/tovanic.h"
 
 #include "core/form/commands.h"
+#include "drawing/caption_fit.h"
 #include "drawing/fonts.h"
 #include "drawing/usage_picture.h"
 #include "window/clipped_text_tip.h"
@@ -12,13 +13,11 @@
 #include "window/usage_picture_view.h"
 
 #include <QApplication>
-#include <QFontMetricsF>
+#include <QFontInfo>
 #include <QIcon>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -37,7 +36,6 @@ using namespace tovanic;
 
 namespace {
 
-constexpr double kSmallestLabelPoints = 9;
 // What a field holds, as screen readers describe it.
 constexpr int kMonthsField = 31;
 constexpr const char *kMonthsDescription = "1 到 12 的月份数";
@@ -45,8 +43,6 @@ constexpr const char *kAmountDescription = "以元计的金额";
 // Qt's standard limit of a single-line field: no amount needs a tenth of it,
 // and a paste beyond it is cut there instead of swamping the field.
 constexpr int kFieldMaxLength = 32767;
-// How a top-left aligned, word-wrapping label draws its caption.
-constexpr int kCaptionFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
 
 constexpr QSize kCanvasSize(twipsToPixels(kCanvasWidthTwips), twipsToPixels(kCanvasHeightTwips));
 
@@ -55,50 +51,22 @@ QRect pixelRect(const TwipsRect &twips) {
                  twipsToPixels(twips.height));
 }
 
-// One past the last row that the caption inks in the given font, drawn
-// unclipped at the label's wrap width the way the label draws it.
-int inkBottom(const QLabel &label, const QFont &font) {
-    QPixmap canvas(label.width(), 4 * label.height());
-    canvas.fill(Qt::white);
-    QPainter painter(&canvas);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    painter.drawText(canvas.rect(), kCaptionFlags, label.text());
-    painter.end();
-    const QImage image = canvas.toImage().convertToFormat(QImage::Format_RGB32);
-    for (int y = image.height() - 1; y >= 0; --y) {
-        const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        if (std::any_of(row, row + image.width(), [](QRgb c) { return c != qRgb(255, 255, 255); }))
-            return y + 1;
-    }
-    return 0;
-}
-
-// Whether the font's metrics alone show that the caption's ink ends inside the
-// label, as for most labels, so that it need not be drawn: no glyph reaches
-// further below the last baseline than the caption's deepest glyph box, and a
-// pixel is left for rounding that baseline.
-bool surelyFits(const QLabel &label, const QFont &font) {
-    const QFontMetricsF metrics(font);
-    const QRectF lines = metrics.boundingRect(QRectF(0, 0, label.width(), 4 * label.height()),
-                                              kCaptionFlags, label.text());
-    const qreal lastBaseline = lines.height() - metrics.descent();
-    const qreal deepest = metrics.boundingRect(label.text()).bottom();
-    return std::ceil(lastBaseline + deepest) + 1 <= label.height();
-}
-
-bool fits(const QLabel &label, const QFont &font) {
-    return surelyFits(label, font) || inkBottom(label, font) <= label.height();
-}
-
-// The substitute fonts draw ideographs over their whole em, taller than the
-// fonts the layout was drawn with: a label too short for its caption's ink
-// takes the largest font size, in one-pixel steps, at which none is cut off.
+// A caption too short for its label takes a smaller font (drawing/caption_fit.h):
+// the size worked out at build time where the font resolves as it did there,
+// so that starting the window draws no caption off screen, and otherwise one
+// fitted here.
 void fitCaption(QLabel &label) {
-    QFont font = label.font();
-    while (!fits(label, font) && font.pointSizeF() > kSmallestLabelPoints)
-        font.setPointSizeF(font.pointSizeF() - 0.75);
-    label.setFont(font);
+    const QFont font = label.font();
+    if (const auto built = builtCaptionSize(label.objectName())) {
+        QFont fitted = font;
+        fitted.setPointSizeF(built->points);
+        const QFontInfo resolved(fitted);
+        if (resolved.pixelSize() == built->pixels && resolved.family() == built->family) {
+            label.setFont(fitted);
+            return;
+        }
+    }
+    label.setFont(fittedCaptionFont(label.text(), font, label.size()));
 }
 
 QWidget *makeControl(const ControlDescriptor &control, QWidget *window) {
