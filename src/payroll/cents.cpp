@@ -12,16 +12,20 @@ std::optional<CentsPlan> planInCents(Cents pay, int months, Cents paidBonuses) {
     const money::Schedule &schedule = money::kSeptember2011;
     // An integer below 2^53 divided by 100.0 is the double nearest to the
     // decimal amount, as reading the text would give.
-    const std::optional<double> windowPlanBonus =
-        planBonus(static_cast<double>(pay) / 100.0, months, static_cast<double>(paidBonuses) / 100.0);
+    const std::optional<double> windowPlanBonus = planBonus(
+        static_cast<double>(pay) / 100.0, months, static_cast<double>(paidBonuses) / 100.0);
     std::optional<Cents> windowBonus;
     if (windowPlanBonus)
         windowBonus = std::min(money::nearestCent(*windowPlanBonus), pay);
 
-    const money::Split chosen =
-        money::optimalSplit(schedule, pay, months, paidBonuses, windowBonus);
-    const money::Split allWage = money::splitAt(schedule, pay, months, paidBonuses, 0);
+    return rowOfSplit(schedule,
+                      money::optimalSplit(schedule, pay, months, paidBonuses, windowBonus), pay,
+                      months, paidBonuses);
+}
 
+CentsPlan rowOfSplit(const money::Schedule &schedule, const money::Split &chosen, Cents pay,
+                     int months, Cents paidBonuses) {
+    const money::Split allWage = money::splitAt(schedule, pay, months, paidBonuses, 0);
     CentsPlan row;
     row.wage = chosen.wage;
     row.centMoreMonths = chosen.centMoreMonths;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/money/cents.h"
+#include "core/money/optimal_split.h"
+#include "core/money/schedule.h"
 
 #include <optional>
 
@@ -23,6 +25,11 @@ struct CentsPlan {
     Cents allWageTotal = 0; // 全按月薪总税
     Cents saving = 0;       // 节税, allWageTotal - total
 };
+
+// The row of a chosen split under a monthly schedule, beside the all-wage
+// plan of the same pay.
+CentsPlan rowOfSplit(const money::Schedule &schedule, const money::Split &chosen, Cents pay,
+                     int months, Cents paidBonuses);
 
 // The plan of least 总税 to the cent for pay S, m months left and bonuses
 // already paid P (amounts from 0 to kMaxCents, m from 1 to 12) under the

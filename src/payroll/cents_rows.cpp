@@ -11,20 +11,7 @@ namespace {
 
 // The plan of a monthly schedule other than September 2011's.
 CentsPlan planOnSchedule(const money::Schedule &schedule, Cents pay, int months, Cents paid) {
-    const money::Split chosen = money::planMonthly(schedule, pay, months, paid);
-    const money::Split allWage = money::splitAt(schedule, pay, months, paid, 0);
-    CentsPlan row;
-    row.wage = chosen.wage;
-    row.centMoreMonths = chosen.centMoreMonths;
-    row.centMoreWageTax = chosen.centMoreWageTax;
-    row.wageTax = chosen.wageTax;
-    row.bonus = chosen.bonus;
-    row.bonusTax = chosen.bonusTax;
-    row.total = chosen.total;
-    row.paidBonusTax = money::bonusTax(schedule, paid);
-    row.allWageTotal = allWage.total;
-    row.saving = allWage.total - chosen.total;
-    return row;
+    return rowOfSplit(schedule, money::planMonthly(schedule, pay, months, paid), pay, months, paid);
 }
 
 } // namespace
