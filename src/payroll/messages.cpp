@@ -47,8 +47,17 @@ std::string shown(std::string_view cell) {
         }
         if (i + length > cell.size())
             length = 1;
-        for (std::size_t k = 1; k < length; ++k)
-            point = (point << 6) | (static_cast<unsigned char>(cell[i + k]) & 0x3F);
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(cell[i + k]);
+            if ((next & 0xC0) != 0x80) {
+                length = 1; // no sequence: the byte stands alone
+                break;
+            }
+            point = (point << 6) | (next & 0x3F);
+        }
+        // A byte that starts no whole UTF-8 sequence is shown as an escape,
+        // so that the message stays one line of text.
+        const bool stray = c >= 0x80 && length == 1;
         if (++codePoints > kShownCodePoints) {
             text += "...";
             break;
@@ -59,7 +68,7 @@ std::string shown(std::string_view cell) {
             text += "\\r";
         } else if (c == '\t') {
             text += "\\t";
-        } else if (c < 0x20 || c == 0x7F) {
+        } else if (c < 0x20 || c == 0x7F || stray) {
             char escape[8];
             std::snprintf(escape, sizeof escape, "\\x%02X", c);
             text += escape;

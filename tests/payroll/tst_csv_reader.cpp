@@ -5,6 +5,7 @@
 #include "payroll/csv_fields.h"
 #include "payroll/csv_reader.h"
 #include "payroll/encodings.h"
+#include "payroll/messages.h"
 
 #include <QByteArray>
 #include <QtTest>
@@ -26,6 +27,8 @@ class TestCsvReader : public QObject {
     void encodingsAreGuessed();
     void decodingInAnyPieces_data();
     void decodingInAnyPieces();
+    void cellsInMessagesStayOnOneLine_data();
+    void cellsInMessagesStayOnOneLine();
     void badTextIsToldWithItsLine();
 };
 
@@ -299,6 +302,29 @@ void TestCsvReader::badTextIsToldWithItsLine() {
         QCOMPARE(QByteArray::fromStdString(error.encoding), QByteArray("GBK"));
     }
     QCOMPARE(out, QByteArray("a\n张\nb,"));
+}
+
+// A cell as a message shows it: characters that do not show, and bytes that
+// start no whole UTF-8 sequence, as escapes, never a line break.
+void TestCsvReader::cellsInMessagesStayOnOneLine_data() {
+    QTest::addColumn<QByteArray>("cell");
+    QTest::addColumn<QByteArray>("shown");
+    QTest::newRow("Chinese") << QByteArray("税") << QByteArray("\"税\"");
+    QTest::newRow("line breaks") << QByteArray("a\r\nb") << QByteArray("\"a\\r\\nb\"");
+    QTest::newRow("no-break space") << QByteArray("\xC2\xA0") << QByteArray("\"\\u00A0\"");
+    QTest::newRow("lead byte of four, then a carriage return")
+        << QByteArray("a\xFF\xFF\xFF\xBF\r") << QByteArray("\"a\\xFF\\xFF\\xFF\\xBF\\r\"");
+    QTest::newRow("lead byte of two, then a line feed")
+        << QByteArray("\xC3\n") << QByteArray("\"\\xC3\\n\"");
+    QTest::newRow("sequence cut at the end")
+        << QByteArray("a\xE7\xA8") << QByteArray("\"a\\xE7\\xA8\"");
+    QTest::newRow("lone continuation byte") << QByteArray("\x80z") << QByteArray("\"\\x80z\"");
+}
+
+void TestCsvReader::cellsInMessagesStayOnOneLine() {
+    QFETCH(QByteArray, cell);
+    QFETCH(QByteArray, shown);
+    QCOMPARE(QByteArray::fromStdString(tovanic::payroll::shown(cell.toStdString())), shown);
 }
 
 QTEST_APPLESS_MAIN(TestCsvReader)
