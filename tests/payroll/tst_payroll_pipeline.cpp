@@ -21,9 +21,15 @@ class TestPayrollPipeline : public QObject {
   private slots:
     void rowsComeOutInOrder_data();
     void rowsComeOutInOrder();
+    // The rows of fewer threads in a function (and a watchdog) of their own.
+    void rowsComeOutInOrderOnFewerThreads_data();
+    void rowsComeOutInOrderOnFewerThreads();
     void workersFromTheCpus_data();
     void workersFromTheCpus();
     void oneCpuIsFound();
+
+  private:
+    static void checkRows(int workers, int rows, int badRow);
 };
 
 namespace {
@@ -119,14 +125,33 @@ class OnOneCpu {
 
 } // namespace
 
-void TestPayrollPipeline::rowsComeOutInOrder_data() {
+namespace {
+
+void addRowColumns() {
     QTest::addColumn<int>("workers");
     QTest::addColumn<int>("rows");
     QTest::addColumn<int>("badRow"); // 0: none
+}
+
+} // namespace
+
+void TestPayrollPipeline::rowsComeOutInOrder_data() {
+    addRowColumns();
     // Batches hold 2048 rows and twice as many batches as workers are on
     // their way: 40000 rows go round the ring of 4 workers more than twice.
     QTest::newRow("4 workers, 40000 rows") << 4 << 40000 << 0;
     QTest::newRow("4 workers, a bad row 20001 of 40000") << 4 << 40000 << 20001;
+}
+
+void TestPayrollPipeline::rowsComeOutInOrder() {
+    QFETCH(int, workers);
+    QFETCH(int, rows);
+    QFETCH(int, badRow);
+    checkRows(workers, rows, badRow);
+}
+
+void TestPayrollPipeline::rowsComeOutInOrderOnFewerThreads_data() {
+    addRowColumns();
     QTest::newRow("3 workers, a bad row 2049, first of a batch") << 3 << 10000 << 2049;
     QTest::newRow("1 worker, a bad row 30000 of 40000") << 1 << 40000 << 30000;
     // 0: as many as the CPUs, here one, where the reading thread plans.
@@ -134,17 +159,20 @@ void TestPayrollPipeline::rowsComeOutInOrder_data() {
     QTest::newRow("one CPU, a bad row 4097 of 10000") << 0 << 10000 << 4097;
 }
 
-void TestPayrollPipeline::rowsComeOutInOrder() {
+void TestPayrollPipeline::rowsComeOutInOrderOnFewerThreads() {
     QFETCH(int, workers);
     QFETCH(int, rows);
     QFETCH(int, badRow);
+    checkRows(workers, rows, badRow);
+}
 
+void TestPayrollPipeline::checkRows(int workers, int rows, int badRow) {
     Payroll planned = payroll(rows);
     if (badRow > 0) {
         // The bad row replaces row badRow, on line badRow + 1; what comes out
         // is the header and the rows before it.
         const Payroll before = payroll(badRow - 1);
-        const QByteArray rest = payroll(rows).input.mid(payroll(badRow).input.size());
+        const QByteArray rest = planned.input.mid(payroll(badRow).input.size());
         planned.input = before.input + "坏行,12x,12,0\n" + rest;
         planned.expected = before.expected;
     }
