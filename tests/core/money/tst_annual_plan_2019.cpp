@@ -3,44 +3,30 @@
 // worked by hand, and the bonus against a brute force over every cent with
 // tax tables of the test's own.
 #include "core/money/annual_plan_2019.h"
+#include "support/notice_tables.h"
 #include "support/work_share.h"
 
 #include <QtTest>
 
+#include <iterator>
 #include <random>
+#include <span>
 #include <vector>
 
 using namespace tovanic::money;
 
 namespace oracle {
 
-// The tables in yuan: the year's taxable income, and the monthly-converted
-// table whose row one twelfth of a bonus picks.
-struct Row {
-    long long upper; // yuan; -1: no bound
-    int percent;
-    long long deduction; // yuan
-};
-constexpr Row kYear[] = {{36000, 3, 0},       {144000, 10, 2520},  {300000, 20, 16920},
-                         {420000, 25, 31920}, {660000, 30, 52920}, {960000, 35, 85920},
-                         {-1, 45, 181920}};
-constexpr Row kBonus[] = {{3000, 3, 0},      {12000, 10, 210},  {25000, 20, 1410},
-                          {35000, 25, 2660}, {55000, 30, 4410}, {80000, 35, 7160},
-                          {-1, 45, 15160}};
-constexpr std::size_t kRows = 7;
+using tovanic::test::notice::cents;
+// The year's taxable income, and the monthly-converted table whose row one
+// twelfth of a bonus picks.
+constexpr const auto &kYear = tovanic::test::notice::kYear2019;
+constexpr const auto &kBonus = tovanic::test::notice::kOctober2018;
+constexpr std::size_t kRows = std::size(kYear);
 
-long long cents(long long hundredths) {
-    return (hundredths + 50) / 100;
-}
-
-// Exact, in hundredths of a cent; the row by amount <= bound x scale.
-long long exact(const Row *rows, long long amount, long long scale) {
-    if (amount <= 0)
-        return 0;
-    for (std::size_t i = 0; i < kRows; ++i)
-        if (rows[i].upper < 0 || amount <= rows[i].upper * 100 * scale)
-            return amount * rows[i].percent - rows[i].deduction * 10000;
-    return -1;
+long long exact(std::span<const tovanic::test::notice::Row> rows, long long amount,
+                long long scale) {
+    return tovanic::test::notice::exactTax(rows, amount, scale);
 }
 
 long long yearTax(long long taxable) {

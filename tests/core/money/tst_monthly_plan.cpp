@@ -3,6 +3,7 @@
 // the least total, and on a tie the bonus of the least total before rounding.
 #include "core/money/optimal_split.h"
 #include "core/money/schedules.h"
+#include "support/notice_tables.h"
 #include "support/work_share.h"
 
 #include <QtTest>
@@ -15,39 +16,18 @@ using namespace tovanic::money;
 
 namespace oracle {
 
-// A notice's table in yuan of taxable monthly income; one twelfth of a bonus
-// picks its row.
-struct Row {
-    long long upper; // yuan; -1: no bound
-    int percent;
-    long long deduction; // yuan
-};
-constexpr Row kMarch2008[] = {{500, 5, 0},       {2000, 10, 25},      {5000, 15, 125},
-                              {20000, 20, 375},  {40000, 25, 1375},   {60000, 30, 3375},
-                              {80000, 35, 6375}, {100000, 40, 10375}, {-1, 45, 15375}};
-constexpr Row kOctober2018[] = {{3000, 3, 0},      {12000, 10, 210},  {25000, 20, 1410},
-                                {35000, 25, 2660}, {55000, 30, 4410}, {80000, 35, 7160},
-                                {-1, 45, 15160}};
+using tovanic::test::notice::cents;
+using tovanic::test::notice::Row;
+constexpr const auto &kMarch2008 = tovanic::test::notice::kMarch2008;
+constexpr const auto &kOctober2018 = tovanic::test::notice::kOctober2018;
 
 struct Table {
     std::span<const Row> rows;
     long long allowance; // cents
 };
 
-// Hundredths of a cent to cents, half up (never below 0 here).
-long long cents(long long hundredths) {
-    return (hundredths + 50) / 100;
-}
-
-// The exact tax in hundredths of a cent of `amount` cents, the row chosen by
-// amount <= bound x scale.
 long long exact(const Table &table, long long amount, long long scale) {
-    if (amount <= 0)
-        return 0;
-    for (const Row &row : table.rows)
-        if (row.upper < 0 || amount <= row.upper * 100 * scale)
-            return amount * row.percent - row.deduction * 10000;
-    return -1;
+    return tovanic::test::notice::exactTax(table.rows, amount, scale);
 }
 
 long long wageTax(const Table &table, long long wage) {

@@ -1,6 +1,7 @@
 // The split of the least total tax against a brute force over every cent of
 // the bonus, with tax tables of the test's own.
 #include "core/money/optimal_split.h"
+#include "support/notice_tables.h"
 #include "support/work_share.h"
 
 #include <QtTest>
@@ -12,37 +13,18 @@ using namespace tovanic::money;
 
 namespace oracle {
 
-// The notice of September 2011 in yuan of taxable monthly income; one
-// twelfth of a bonus picks its row.
-struct Row {
-    long long upper; // yuan; -1: no bound
-    int percent;
-    long long deduction; // yuan
-};
-constexpr Row kTable[] = {{1500, 3, 0},      {4500, 10, 105},   {9000, 20, 555}, {35000, 25, 1005},
-                          {55000, 30, 2755}, {80000, 35, 5505}, {-1, 45, 13505}};
+using tovanic::test::notice::cents;
+using tovanic::test::notice::exactTax;
+// The notice of September 2011.
+constexpr const auto &kTable = tovanic::test::notice::kSeptember2011;
 constexpr long long kAllowance = 350000; // cents
 
-// Hundredths of a cent to cents, half up (never below 0 here).
-long long cents(long long hundredths) {
-    return (hundredths + 50) / 100;
-}
-
 long long wageTax(long long wage) {
-    const long long taxable = wage - kAllowance;
-    if (taxable <= 0)
-        return 0;
-    for (const Row &row : kTable)
-        if (row.upper < 0 || taxable <= row.upper * 100)
-            return cents(taxable * row.percent - row.deduction * 10000);
-    return -1;
+    return cents(exactTax(kTable, wage - kAllowance, 1));
 }
 
 long long bonusTax(long long bonus) {
-    for (const Row &row : kTable)
-        if (row.upper < 0 || bonus <= row.upper * 1200)
-            return cents(bonus * row.percent - row.deduction * 10000);
-    return -1;
+    return cents(exactTax(kTable, bonus, 12));
 }
 
 struct Least {
