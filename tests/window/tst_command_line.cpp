@@ -31,6 +31,21 @@ void checkText(const QString &actual, Expect expect, const QString &text) {
 }
 
 // The environment of a desktop without any display: a window cannot open.
+// Starts the program and expects it still running, its window up, after 2 s;
+// then ends it.
+void expectWindowStaysUp(const QStringList &arguments, const QProcessEnvironment &environment) {
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(TOVANIC_PROGRAM, arguments);
+    QVERIFY(program.waitForStarted(20000));
+    const bool ended = program.waitForFinished(2000);
+    if (!ended) {
+        program.kill();
+        program.waitForFinished(20000);
+    }
+    QVERIFY2(!ended, program.readAllStandardError().constData());
+}
+
 QProcessEnvironment withoutDisplay() {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove("DISPLAY");
@@ -290,16 +305,7 @@ void CommandLineTest::qtOptionsReachQt_data() {
 
 void CommandLineTest::qtOptionsReachQt() {
     QFETCH(QStringList, arguments);
-    QProcess program;
-    program.setProcessEnvironment(withoutDisplay());
-    program.start(TOVANIC_PROGRAM, arguments);
-    QVERIFY(program.waitForStarted(20000));
-    const bool ended = program.waitForFinished(2000);
-    if (!ended) {
-        program.kill();
-        program.waitForFinished(20000);
-    }
-    QVERIFY2(!ended, program.readAllStandardError().constData());
+    expectWindowStaysUp(arguments, withoutDisplay());
 }
 
 // The control for the rows above: in the same environment the window itself
@@ -314,18 +320,9 @@ void CommandLineTest::windowNeedsADisplay() {
 
 // Without arguments the window opens (here offscreen) and the program runs on.
 void CommandLineTest::noArgumentsOpensTheWindow() {
-    QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
-    program.setProcessEnvironment(environment);
-    program.start(TOVANIC_PROGRAM, QStringList());
-    QVERIFY(program.waitForStarted(20000));
-    const bool ended = program.waitForFinished(2000);
-    if (!ended) {
-        program.kill();
-        program.waitForFinished(20000);
-    }
-    QVERIFY2(!ended, program.readAllStandardError().constData());
+    expectWindowStaysUp(QStringList(), environment);
 }
 
 QTEST_GUILESS_MAIN(CommandLineTest)
