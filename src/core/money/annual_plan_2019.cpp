@@ -17,10 +17,8 @@ constexpr Cents kMonthlyAllowance2019 = 500000;
 std::int64_t exactTax(std::span<const Bracket> brackets, Cents amount, Cents scale) {
     if (amount <= 0)
         return 0;
-    for (const Bracket &bracket : brackets)
-        if (bracket.upper == kNoUpper || amount <= bracket.upper * scale)
-            return amount * bracket.percent - bracket.quickDeduction * 100;
-    return 0;
+    const Bracket &bracket = bracketHolding(brackets, amount, scale);
+    return amount * bracket.percent - bracket.quickDeduction * 100;
 }
 
 std::int64_t exactAnnualTax(Cents taxable) {
@@ -75,8 +73,9 @@ class PieceTax {
   public:
     PieceTax(const AnnualInputs2019 &in, Cents inside)
         : base_(bonusWhereTaxableIs(in, 0)),
-          annual_(base_ - inside > 0 ? rowOf(kBracketsAnnual2019, base_ - inside, 1) : nullptr),
-          bonus_(inside > 0 ? rowOf(kBracketsOctober2018, inside, 12) : nullptr) {}
+          annual_(base_ - inside > 0 ? &bracketHolding(kBracketsAnnual2019, base_ - inside, 1)
+                                     : nullptr),
+          bonus_(inside > 0 ? &bracketHolding(kBracketsOctober2018, inside, 12) : nullptr) {}
 
     // The rounded tax of the bonus b, in cents.
     Cents at(Cents b) const {
@@ -94,13 +93,6 @@ class PieceTax {
     }
 
   private:
-    static const Bracket *rowOf(std::span<const Bracket> brackets, Cents amount, Cents scale) {
-        for (const Bracket &bracket : brackets)
-            if (bracket.upper == kNoUpper || amount <= bracket.upper * scale)
-                return &bracket;
-        return &brackets.back();
-    }
-
     Cents base_;
     const Bracket *annual_;
     const Bracket *bonus_;

@@ -31,17 +31,13 @@ Rule wageRule(const Schedule &schedule, Cents wage) {
     const Cents taxable = wage - schedule.monthlyAllowance;
     if (taxable <= 0)
         return Rule{schedule.monthlyAllowance, 0, 0};
-    for (const Bracket &bracket : schedule.brackets)
-        if (bracket.upper == kNoUpper || taxable <= bracket.upper)
-            return Rule{schedule.monthlyAllowance, bracket.percent, bracket.quickDeduction * 100};
-    return {};
+    const Bracket &bracket = bracketHolding(schedule.brackets, taxable, 1);
+    return Rule{schedule.monthlyAllowance, bracket.percent, bracket.quickDeduction * 100};
 }
 
 Rule bonusRule(const Schedule &schedule, Cents bonus) {
-    for (const Bracket &bracket : schedule.brackets)
-        if (bracket.upper == kNoUpper || bonus <= bracket.upper * 12)
-            return Rule{0, bracket.percent, bracket.quickDeduction * 100};
-    return {};
+    const Bracket &bracket = bracketHolding(schedule.brackets, bonus, 12);
+    return Rule{0, bracket.percent, bracket.quickDeduction * 100};
 }
 
 // The split of b = pay - months q - r from the taxes of its parts.

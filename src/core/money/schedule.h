@@ -42,6 +42,11 @@ inline constexpr Bracket kBracketsSeptember2011[] = {
 // clang-format on
 inline constexpr Schedule kSeptember2011{350000, kBracketsSeptember2011};
 
+// The bracket of a table that holds an amount of 0 or more: the first with
+// amount <= bound x scale (scale 1 for a taxable amount, 12 for a one-time
+// bonus, whose twelfth picks the bracket).
+const Bracket &bracketHolding(std::span<const Bracket> brackets, Cents amount, Cents scale);
+
 // The tax of a month's wage of 0 or more, exact and then rounded half up to
 // the cent.
 Cents wageTax(const Schedule &schedule, Cents wage);
