@@ -36,8 +36,7 @@ bool names(std::string_view header, const ColumnName &column) {
 
 } // namespace
 
-PayrollColumns::PayrollColumns(const CsvFields &header, std::string_view inputName, long line,
-                               bool annual2019) {
+PayrollColumns::PayrollColumns(const CsvFields &header, const ErrorAt &errorAt, bool annual2019) {
     for (std::size_t i = 0; i < header.fieldCount(); ++i)
         header_.emplace_back(header.field(i));
     const auto find = [&](const ColumnName &column, bool required) {
@@ -46,15 +45,13 @@ PayrollColumns::PayrollColumns(const CsvFields &header, std::string_view inputNa
             if (!names(header_[i], column))
                 continue;
             if (found != kNone)
-                throw dataError(inputName, line,
-                                name(i) + ": " + shown(header_[i]) + " names the column " +
-                                    std::string(column.chinese) + " a second time");
+                throw errorAt(i, name(i) + ": " + shown(header_[i]) + " names the column " +
+                                     std::string(column.chinese) + " a second time");
             found = i;
         }
         if (found == kNone && required)
-            throw dataError(inputName, line,
-                            "no column " + std::string(column.chinese) + " (or " +
-                                std::string(column.english) + ") in the header");
+            throw errorAt(kNone, "no column " + std::string(column.chinese) + " (or " +
+                                     std::string(column.english) + ") in the header");
         return found;
     };
     pay_ = find(kPay, true);

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "payroll/csv_fields.h"
+#include "payroll/messages.h"
 #include "payroll/row_plan.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,11 +23,14 @@ class PayrollColumns {
   public:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-    // Finds the columns in the header read on `line` of inputName. Throws
-    // DataError when the pay or the months have no column, or when a name
-    // names a column a second time.
-    PayrollColumns(const CsvFields &header, std::string_view inputName, long line,
-                   bool annual2019 = false);
+    // The error of `what` in a column of the header (kNone: the header as a
+    // whole), as the input names its places.
+    using ErrorAt = std::function<DataError(std::size_t column, const std::string &what)>;
+
+    // Finds the columns in the header. Throws the DataError of errorAt when
+    // the pay or the months have no column, or when a name names a column a
+    // second time.
+    PayrollColumns(const CsvFields &header, const ErrorAt &errorAt, bool annual2019 = false);
 
     // The fields of the header, which every row must have as many of.
     const std::vector<std::string> &header() const { return header_; }

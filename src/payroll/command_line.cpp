@@ -497,7 +497,8 @@ int runCommandLine(int argc, char **argv) {
         options.check = arguments.check;
         options.separator = arguments.separator;
         try {
-            summary = planRows(reader, inputName, output, options);
+            TextOutput text(output);
+            summary = planRows(reader, inputName, text, options);
         } catch (const WriteError &) {
             throw;
         } catch (...) {

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "payroll/records.h"
+
 #include <cstddef>
 #include <memory>
-#include <string>
 #include <string_view>
-#include <vector>
 
 namespace tovanic::payroll {
 
@@ -44,44 +44,13 @@ class MemorySource : public ByteSource {
     std::size_t piece_;
 };
 
-// Whole records as the reader found them, one after another, for CsvFields
-// to parse.
-struct RawRecords {
-    struct Record {
-        std::size_t end; // where its bytes end in `bytes`
-        long line;       // the physical line (1 first) it starts on
-    };
-    std::string bytes; // every record with its line end, if any
-    std::vector<Record> records;
-    // The last record is only the start of one longer than the reader holds.
-    bool lastCut = false;
-    // The last record came after empty lines, the first of them on this line
-    // (0: none). Only the last lines of the input may be empty.
-    long emptyLineBefore = 0;
-
-    std::size_t size() const { return records.size(); }
-    std::string_view record(std::size_t index) const {
-        const std::size_t begin = index == 0 ? 0 : records[index - 1].end;
-        return std::string_view(bytes).substr(begin, records[index].end - begin);
-    }
-    long line(std::size_t index) const { return records[index].line; }
-    // Cut: the record is only the start of one too long.
-    bool cut(std::size_t index) const { return lastCut && index + 1 == records.size(); }
-    void clear() {
-        bytes.clear();
-        records.clear();
-        lastCut = false;
-        emptyLineBefore = 0;
-    }
-};
-
 // Finds where the records of RFC 4180 CSV input end, in big blocks, and hands
 // over their bytes whole, without parsing their fields: a record ends at a
 // line feed outside quotes. A byte-order mark at the very start is skipped.
 // Empty lines after the first record are left out; a record after them is
 // the last one handed over. A record longer than kMaxRecordBytes is handed
 // over cut short, the last one too. Memory stays that of one block.
-class CsvReader {
+class CsvReader : public RecordSource {
   public:
     // At least the bytes of any record whose fields CsvFields takes.
     static constexpr std::size_t kMaxRecordBytes = 3 * (std::size_t{1} << 20) + 8;
@@ -98,7 +67,7 @@ class CsvReader {
     // or at least `mostBytes` bytes, or the input ends. False when nothing
     // more is to come. Throws ReadError; the records read before stay in
     // `into`.
-    bool read(RawRecords &into, std::size_t mostRecords, std::size_t mostBytes);
+    bool read(RawRecords &into, std::size_t mostRecords, std::size_t mostBytes) override;
 
   private:
     bool fill();

@@ -19,9 +19,13 @@ bool unseen(char32_t point) {
 } // namespace
 
 DataError dataError(std::string_view inputName, long line, std::string_view what) {
+    return dataError(inputName, std::to_string(line), what);
+}
+
+DataError dataError(std::string_view inputName, std::string_view place, std::string_view what) {
     std::string message(inputName);
     message += ':';
-    message += std::to_string(line);
+    message += place;
     message += ": ";
     message += what;
     return DataError{std::move(message)};

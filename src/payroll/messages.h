@@ -15,6 +15,8 @@ struct DataError {
 
 // The error of `what` on a line of the input named inputName.
 DataError dataError(std::string_view inputName, long line, std::string_view what);
+// The error of `what` at a place of the input ("7", "Sheet1!C7").
+DataError dataError(std::string_view inputName, std::string_view place, std::string_view what);
 
 // A cell as a message shows it: quoted, on one line, control characters
 // written as escapes, and cut short after 60 code points.

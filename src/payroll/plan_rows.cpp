@@ -36,7 +36,8 @@ constexpr int kMostWorkers = 4;
 // worker, written in order by the reading thread.
 template <class Planner> struct Batch {
     RawRecords records;
-    std::string out; // the rows planned, ready to write
+    std::string out;   // the rows planned, ready to write
+    std::string kinds; // of the rows in `out`, when the output wants them
     long long rows = 0;
     long long emptyRows = 0;
     typename Planner::Sums sums;
@@ -48,6 +49,7 @@ template <class Planner> struct Batch {
     void clear() {
         records.clear();
         out.clear();
+        kinds.clear();
         if (records.bytes.capacity() > kKeptBytes)
             std::string().swap(records.bytes);
         if (out.capacity() > kKeptBytes)
@@ -74,10 +76,11 @@ template <class Planner> std::span<const std::string_view> planColumns() {
 
 template <class Planner> class Rows {
   public:
-    Rows(CsvReader &reader, std::string_view inputName, OutputBuffer &output,
+    Rows(RecordSource &reader, std::string_view inputName, PlanOutput &output,
          const PlanOptions &options, int workers, Planner planner = {})
         : reader_(reader), inputName_(inputName), output_(output), workers_(workers),
-          writing_(!options.check), separator_(options.separator), planner_(planner) {}
+          writing_(!options.check), keepKinds_(writing_ && output.wantsKinds()),
+          separator_(options.separator), planner_(planner) {}
 
     PlanSummary run();
 
@@ -86,19 +89,23 @@ template <class Planner> class Rows {
     void plan(Batch<Planner> &batch) const;
     // The row's trouble, if any, as the message that tells it.
     std::optional<DataError> planRow(const RawRecords &records, std::size_t index,
-                                     CsvFields &fields, std::string &out,
-                                     Batch<Planner> &batch) const;
+                                     const RawRecords::Fault *fault, CsvFields &fields,
+                                     std::string &out, Batch<Planner> &batch) const;
     void write(Batch<Planner> &batch);
-    DataError error(long line, const std::string &what) const {
-        return dataError(inputName_, line, what);
+    // The error of `what` in a column of the record on `line` (kWholeRecord:
+    // the record as a whole).
+    DataError error(long line, std::size_t column, const std::string &what) const {
+        return dataError(inputName_, reader_.place(line, column), what);
     }
     DataError csvError(const CsvError &failure) const;
+    PlanLayout layout() const;
 
-    CsvReader &reader_;
+    RecordSource &reader_;
     std::string_view inputName_;
-    OutputBuffer &output_;
+    PlanOutput &output_;
     int workers_;
-    bool writing_; // false: the rows are checked only
+    bool writing_;   // false: the rows are checked only
+    bool keepKinds_; // the output is given the kinds of the cells
     char separator_;
     Planner planner_;
 
@@ -113,19 +120,27 @@ template <class Planner> class Rows {
 template <class Planner> DataError Rows<Planner>::csvError(const CsvError &failure) const {
     const std::string column =
         columns_ ? columns_->name(failure.field) : "column " + std::to_string(failure.field + 1);
-    return error(failure.line, csvErrorText(failure, column));
+    return error(failure.line, failure.field, csvErrorText(failure, column));
 }
 
 template <class Planner> void Rows<Planner>::readHeader() {
     RawRecords first;
     reader_.read(first, 1, 0);
     if (first.size() == 0)
-        throw error(1, "no header line (the input is empty)");
+        throw error(1, RecordSource::kWholeRecord, "no header line (the input is empty)");
+    const long line = first.line(0);
+    if (!first.faults.empty())
+        throw error(line, first.faults[0].column,
+                    "column " + std::to_string(first.faults[0].column + 1) + ": " +
+                        first.faults[0].what);
+    const PayrollColumns::ErrorAt errorAt = [&](std::size_t column, const std::string &what) {
+        return error(line, column, what);
+    };
     const auto takeHeader = [&](char separator) {
         CsvFields header;
         header.setSeparator(separator);
-        header.parse(first.record(0), first.line(0), first.cut(0));
-        columns_.emplace(header, inputName_, first.line(0), kAnnual<Planner>);
+        header.parse(first.record(0), line, first.cut(0));
+        columns_.emplace(header, errorAt, kAnnual<Planner>);
         separator_ = separator;
     };
     // Without a separator given, the first of these with which the header
@@ -148,18 +163,35 @@ template <class Planner> void Rows<Planner>::readHeader() {
         }
     }
 
-    std::string line;
+    std::string text;
     for (const std::string &name : columns_->header()) {
-        appendField(line, name, separator_);
-        line += separator_;
+        appendField(text, name, separator_);
+        text += separator_;
     }
     for (std::string_view name : planColumns<Planner>()) {
-        line += name;
-        line += separator_;
+        text += name;
+        text += separator_;
     }
-    line.back() = '\n';
-    if (writing_)
-        output_.write(line);
+    text.back() = '\n';
+    if (writing_) {
+        output_.begin(layout());
+        output_.write(text, {});
+    }
+}
+
+template <class Planner> PlanLayout Rows<Planner>::layout() const {
+    PlanLayout layout;
+    layout.separator = separator_;
+    layout.inputColumns = columns_->header().size();
+    for (const RowTrouble::Cell cell :
+         {RowTrouble::Pay, RowTrouble::Months, RowTrouble::Paid, RowTrouble::WagesPaid,
+          RowTrouble::Withheld, RowTrouble::Special, RowTrouble::Additional,
+          RowTrouble::MonthsWorked})
+        if (const std::size_t column = columns_->column(cell); column != PayrollColumns::kNone)
+            layout.numberColumns.push_back(column);
+    layout.planColumns = planColumns<Planner>();
+    layout.countColumn = 1; // 多一分月数, second in both
+    return layout;
 }
 
 // On a worker: the rows of the batch parsed, checked and planned; each that
@@ -172,10 +204,17 @@ template <class Planner> void Rows<Planner>::plan(Batch<Planner> &batch) const {
     std::string scratch; // the plans of the rows after a bad one, dropped
     CsvFields fields;
     fields.setSeparator(separator_);
+    std::size_t nextFault = 0; // of records.faults
     for (std::size_t i = 0; i < records.size(); ++i) {
         std::string &into = batch.badRows == 0 ? out : scratch;
         scratch.clear();
-        if (std::optional<DataError> trouble = planRow(records, i, fields, into, batch)) {
+        while (nextFault < records.faults.size() && records.faults[nextFault].record < i)
+            ++nextFault;
+        const RawRecords::Fault *fault =
+            nextFault < records.faults.size() && records.faults[nextFault].record == i
+                ? &records.faults[nextFault]
+                : nullptr;
+        if (std::optional<DataError> trouble = planRow(records, i, fault, fields, into, batch)) {
             if (batch.messages.size() < kMostRowMessages)
                 batch.messages.push_back(std::move(trouble->message));
             ++batch.badRows;
@@ -185,18 +224,20 @@ template <class Planner> void Rows<Planner>::plan(Batch<Planner> &batch) const {
 
 template <class Planner>
 std::optional<DataError> Rows<Planner>::planRow(const RawRecords &records, std::size_t i,
-                                                CsvFields &fields, std::string &out,
-                                                Batch<Planner> &batch) const {
+                                                const RawRecords::Fault *fault, CsvFields &fields,
+                                                std::string &out, Batch<Planner> &batch) const {
     const PayrollColumns &columns = *columns_;
     const std::size_t fieldCount = columns.header().size();
     const long line = records.line(i);
+    if (fault)
+        return error(line, fault->column, columns.name(fault->column) + ": " + fault->what);
     try {
         fields.parse(records.record(i), line, records.cut(i));
     } catch (const CsvError &failure) {
         return csvError(failure);
     }
     if (records.emptyLineBefore != 0 && i + 1 == records.size())
-        return error(records.emptyLineBefore,
+        return error(records.emptyLineBefore, RecordSource::kWholeRecord,
                      "an empty line between rows (only the last lines may be empty)");
     // Every cell empty, as a spreadsheet leaves rows below the data: the
     // fields are then only the commas between them.
@@ -205,8 +246,10 @@ std::optional<DataError> Rows<Planner>::planRow(const RawRecords &records, std::
         return std::nullopt;
     }
     if (fields.fieldCount() != fieldCount)
-        return error(line, std::to_string(fields.fieldCount()) + " fields where the header has " +
-                               std::to_string(fieldCount));
+        return error(line,
+                     fields.fieldCount() > fieldCount ? fieldCount : RecordSource::kWholeRecord,
+                     std::to_string(fields.fieldCount()) + " fields where the header has " +
+                         std::to_string(fieldCount));
 
     const std::size_t rowBegin = out.size();
     if (!fields.anyFieldQuoted()) {
@@ -222,19 +265,27 @@ std::optional<DataError> Rows<Planner>::planRow(const RawRecords &records, std::
     if (const RowTrouble trouble = planner_.plan(columns.cells(fields), out, batch.sums)) {
         out.resize(rowBegin);
         if (trouble.kind == RowTrouble::NoPlan)
-            return error(line,
+            return error(line, columns.pay(),
                          columns.name(columns.pay()) + ": the planner gives no plan for this row");
         const std::size_t column = columns.column(trouble.cell);
-        return error(line, columns.name(column) + ": " + shown(fields.field(column)) + " " +
-                               trouble.problem);
+        return error(line, column,
+                     columns.name(column) + ": " + shown(fields.field(column)) + " " +
+                         trouble.problem);
     }
     // The planners write commas between their columns, which hold no other.
     if (separator_ != ',')
         std::replace(out.begin() + static_cast<std::ptrdiff_t>(planBegin), out.end(), ',',
                      separator_);
     out += '\n';
-    if (batch.badRows == 0)
+    if (batch.badRows == 0) {
         ++batch.rows;
+        if (keepKinds_) {
+            if (const std::string_view kinds = records.kindsOf(i); !kinds.empty()) {
+                batch.kinds += kinds;
+                batch.kinds += '\n';
+            }
+        }
+    }
     return std::nullopt;
 }
 
@@ -243,7 +294,7 @@ std::optional<DataError> Rows<Planner>::planRow(const RawRecords &records, std::
 template <class Planner> void Rows<Planner>::write(Batch<Planner> &batch) {
     if (badRows_ == 0) {
         if (writing_)
-            output_.write(batch.out);
+            output_.write(batch.out, batch.kinds);
         rows_ += batch.rows;
         sums_.addLater(batch.sums);
     }
@@ -312,7 +363,7 @@ int usableCpus() {
     return std::max(static_cast<int>(std::thread::hardware_concurrency()), 1);
 }
 
-PlanSummary planRows(CsvReader &reader, std::string_view inputName, OutputBuffer &output,
+PlanSummary planRows(RecordSource &reader, std::string_view inputName, PlanOutput &output,
                      const PlanOptions &options) {
     const int workers = options.workers > 0 ? options.workers : workersFor(usableCpus());
     const money::Rules &rules = options.rules ? *options.rules : money::defaultRules();

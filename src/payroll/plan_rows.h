@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/money/schedules.h"
-#include "payroll/csv_reader.h"
-#include "payroll/csv_writer.h"
 #include "payroll/messages.h"
+#include "payroll/plan_output.h"
+#include "payroll/records.h"
 
 #include <string>
 #include <string_view>
@@ -65,7 +65,7 @@ int usableCpus();
 // bad one is told in the summary, and no row from the first bad one on is
 // written. Throws DataError (the header), ReadError and WriteError; every
 // row before the one that failed has been handed to the output.
-PlanSummary planRows(CsvReader &reader, std::string_view inputName, OutputBuffer &output,
+PlanSummary planRows(RecordSource &reader, std::string_view inputName, PlanOutput &output,
                      const PlanOptions &options);
 
 } // namespace tovanic::payroll

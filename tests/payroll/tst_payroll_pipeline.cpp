@@ -182,6 +182,7 @@ void TestPayrollPipeline::checkRows(int workers, int rows, int badRow) {
     QVERIFY(output.open());
     CsvReader reader(input.handle());
     OutputBuffer buffer(output.handle());
+    TextOutput text(buffer);
     PlanOptions options;
     options.workers = workers;
     std::optional<OnOneCpu> oneCpu;
@@ -191,14 +192,14 @@ void TestPayrollPipeline::checkRows(int workers, int rows, int badRow) {
     }
 
     if (badRow == 0) {
-        const PlanSummary summary = planRows(reader, "payroll.csv", buffer, options);
+        const PlanSummary summary = planRows(reader, "payroll.csv", text, options);
         buffer.flush();
         QCOMPARE(summary.rows, rows);
         QCOMPARE(QByteArray::fromStdString(summary.totalTax), centsText(planned.totalCents));
         QCOMPARE(QByteArray::fromStdString(summary.saving), centsText(planned.savingCents));
     } else {
         // The bad row is told, and the reading goes on to the end.
-        const PlanSummary summary = planRows(reader, "payroll.csv", buffer, options);
+        const PlanSummary summary = planRows(reader, "payroll.csv", text, options);
         buffer.flush();
         QCOMPARE(summary.badRows, 1);
         QCOMPARE(summary.messages.size(), std::size_t{1});
