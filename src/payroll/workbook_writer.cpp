@@ -1,0 +1,411 @@
+#include "payroll/workbook_writer.h"
+
+#include "payroll/csv_fields.h"
+#include "payroll/csv_reader.h"
+#include "payroll/messages.h"
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace tovanic::payroll {
+
+namespace {
+
+constexpr std::size_t kMostCellUnits = 32767;
+constexpr std::size_t kMostSheetUnits = 31;
+constexpr double kNarrowestColumn = 8;
+constexpr double kWidestColumn = 60;
+constexpr double kColumnMargin = 2;
+
+// The code point that starts at text[i] (valid UTF-8, as CsvFields checks),
+// and where the next one starts.
+char32_t nextCodePoint(std::string_view text, std::size_t &i) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    char32_t point = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length && i + k < text.size(); ++k)
+        point = (point << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    i = std::min(i + length, text.size());
+    return point;
+}
+
+// A spreadsheet keeps its texts as UTF-16 and counts their length in its
+// units, so a character beyond the first plane counts as two.
+std::size_t utf16Units(std::string_view text) {
+    std::size_t units = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte & 0xC0) != 0x80)
+            units += byte >= 0xF0 ? 2 : 1;
+    }
+    return units;
+}
+
+// The East Asian wide characters, which take two columns of a fixed font.
+bool isWide(char32_t point) {
+    return (point >= 0x1100 && point <= 0x115F) || (point >= 0x2E80 && point <= 0x303E) ||
+           (point >= 0x3041 && point <= 0x33FF) || (point >= 0x3400 && point <= 0x4DBF) ||
+           (point >= 0x4E00 && point <= 0x9FFF) || (point >= 0xA000 && point <= 0xA4CF) ||
+           (point >= 0xAC00 && point <= 0xD7A3) || (point >= 0xF900 && point <= 0xFAFF) ||
+           (point >= 0xFE30 && point <= 0xFE4F) || (point >= 0xFF00 && point <= 0xFF60) ||
+           (point >= 0xFFE0 && point <= 0xFFE6) || (point >= 0x20000 && point <= 0x3FFFD);
+}
+
+// How many columns of a fixed font the text takes: its longest line, for a
+// cell shows its lines one below another.
+std::size_t shownWidth(std::string_view text) {
+    std::size_t widest = 0, width = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t point = nextCodePoint(text, i);
+        if (point == '\n') {
+            widest = std::max(widest, width);
+            width = 0;
+        } else {
+            width += isWide(point) ? 2 : 1;
+        }
+    }
+    return std::max(widest, width);
+}
+
+// A number as a whole text: std::from_chars takes all of it, and it is
+// finite (from_chars also reads "inf" and "nan").
+bool readNumber(std::string_view text, double &number) {
+    const char *const end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, number);
+    return error == std::errc() && stop == end && std::isfinite(number);
+}
+
+std::string_view trimmed(std::string_view text) {
+    const std::size_t begin = text.find_first_not_of(" \t");
+    if (begin == std::string_view::npos)
+        return {};
+    return text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
+}
+
+// The width of a number shown with two decimals, as the plan's amounts are.
+std::size_t numberWidth(double number) {
+    if (std::fabs(number) >= 1e18)
+        return static_cast<std::size_t>(kWidestColumn);
+    char text[32];
+    const auto written =
+        std::to_chars(text, text + sizeof text, number, std::chars_format::fixed, 2);
+    return static_cast<std::size_t>(written.ptr - text);
+}
+
+// The lines of one write, after a byte-order mark of our own: CsvReader skips
+// one at the start of its input, and a first cell may well start with one.
+class MarkedLines : public ByteSource {
+  public:
+    explicit MarkedLines(std::string_view lines) : lines_(lines) {}
+    std::size_t read(char *into, std::size_t most) override {
+        std::size_t given = 0;
+        for (; markGiven_ < kMark.size() && given < most; ++markGiven_)
+            into[given++] = kMark[markGiven_];
+        const std::size_t taken = std::min(most - given, lines_.size());
+        std::memcpy(into + given, lines_.data(), taken);
+        lines_.remove_prefix(taken);
+        return given + taken;
+    }
+
+  private:
+    static constexpr std::string_view kMark = "\xEF\xBB\xBF";
+    std::string_view lines_;
+    std::size_t markGiven_ = 0;
+};
+
+// A private file in `directory` that no name reaches, or -1 (errno set).
+int anonymousFile(const std::string &directory) {
+    const int fd = ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        return fd;
+    // A file system without unnamed files: a named one, unlinked at once.
+    std::string path = directory + "/.tovanic-workbook-XXXXXX";
+    const int named = ::mkostemp(path.data(), O_CLOEXEC);
+    if (named >= 0)
+        ::unlink(path.c_str());
+    return named;
+}
+
+std::string temporaryDirectory() {
+    const char *const directory = std::getenv("TMPDIR");
+    return directory && *directory ? directory : "/tmp";
+}
+
+// Any failure of the library is one of the output's.
+void check(lxw_error error) {
+    if (error != LXW_NO_ERROR)
+        throw WriteError{error == LXW_ERROR_MEMORY_MALLOC_FAILED ? ENOMEM : EIO};
+}
+
+void writeAll(int fd, const char *bytes, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, bytes, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            throw WriteError{errno};
+        }
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+    }
+}
+
+} // namespace
+
+std::string sheetNameFor(std::string_view wanted) {
+    static constexpr std::string_view kFallback = "Sheet1";
+    if (firstInvalidUtf8(wanted) != std::string_view::npos)
+        return std::string(kFallback);
+    std::string name;
+    std::size_t units = 0;
+    for (std::size_t i = 0; i < wanted.size();) {
+        const std::size_t begin = i;
+        const char32_t point = nextCodePoint(wanted, i);
+        const std::size_t pointUnits = point > 0xFFFF ? 2 : 1;
+        if (units + pointUnits > kMostSheetUnits)
+            break;
+        units += pointUnits;
+        if (point < 0x20 ||
+            std::u32string_view(U"[]:*?/\\").find(point) != std::u32string_view::npos)
+            name += '_';
+        else
+            name.append(wanted.substr(begin, i - begin));
+    }
+    const std::size_t begin = name.find_first_not_of('\'');
+    if (begin == std::string::npos)
+        return std::string(kFallback);
+    name = name.substr(begin, name.find_last_not_of('\'') - begin + 1);
+    // A spreadsheet keeps this one name for a sheet of its own.
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+    return lower == "history" ? std::string(kFallback) : name;
+}
+
+struct WorkbookOutput::State {
+    int outFd;
+    std::string outputName;
+    std::string directory; // where the library and we keep temporary files
+    int fileFd = -1;       // the workbook being built
+    lxw_workbook *workbook = nullptr;
+    lxw_worksheet *sheet = nullptr;
+    lxw_format *header = nullptr;
+    lxw_format *amount = nullptr;
+    lxw_format *count = nullptr;
+
+    PlanLayout layout;
+    std::vector<bool> numberColumn; // of the input's columns
+    std::vector<std::string> names; // the header's, for messages
+    std::vector<std::size_t> widths;
+    lxw_row_t nextRow = 0;
+    CsvFields fields;
+
+    ~State() {
+        if (workbook)
+            lxw_workbook_free(workbook);
+        if (fileFd >= 0)
+            ::close(fileFd);
+    }
+
+    std::string columnName(std::size_t column) const {
+        if (nextRow > 0 && column < names.size() && !names[column].empty())
+            return names[column];
+        return "column " + std::to_string(column + 1);
+    }
+    void widen(std::size_t column, std::size_t width) {
+        if (column >= widths.size())
+            widths.resize(column + 1, 0);
+        widths[column] = std::max(widths[column], width);
+    }
+
+    void writeText(lxw_col_t column, std::string_view text, lxw_format *format) {
+        if (text.empty())
+            return;
+        if (const std::size_t units = utf16Units(text); units > kMostCellUnits)
+            throw dataError(outputName, static_cast<long>(nextRow) + 1,
+                            columnName(column) + ": a text of " + std::to_string(units) +
+                                " characters, more than a cell holds (" +
+                                std::to_string(kMostCellUnits) + ")");
+        // The library wants a C string; a cell cannot hold a NUL anyway.
+        const std::string copy(text);
+        check(worksheet_write_string(sheet, nextRow, column, copy.c_str(), format));
+        widen(column, shownWidth(text));
+    }
+    void writeNumber(lxw_col_t column, double number, lxw_format *format, std::size_t width) {
+        check(worksheet_write_number(sheet, nextRow, column, number, format));
+        widen(column, width);
+    }
+
+    void writeInputCell(lxw_col_t column, std::string_view text, char kind) {
+        double number = 0;
+        switch (static_cast<CellKind>(kind)) {
+        case CellKind::Empty:
+            return;
+        case CellKind::Number:
+            if (readNumber(trimmed(text), number))
+                return writeNumber(column, number, nullptr, numberWidth(number));
+            return writeText(column, text, nullptr);
+        case CellKind::Truth:
+            if (text == "TRUE" || text == "FALSE") {
+                check(worksheet_write_boolean(sheet, nextRow, column, text == "TRUE", nullptr));
+                return widen(column, text.size());
+            }
+            return writeText(column, text, nullptr);
+        case CellKind::Text:
+            return writeText(column, text, nullptr);
+        }
+        // No kind known: as the plan reads the column.
+        if (column < numberColumn.size() && numberColumn[column] &&
+            readNumber(trimmed(text), number))
+            return writeNumber(column, number, nullptr, numberWidth(number));
+        writeText(column, text, nullptr);
+    }
+
+    void writePlanCell(lxw_col_t column, std::string_view text, bool isCount) {
+        double number = 0;
+        if (text.empty())
+            return;
+        if (!readNumber(text, number))
+            return writeText(column, text, nullptr);
+        writeNumber(column, number, isCount ? count : amount, text.size());
+    }
+
+    void writeRow(std::string_view kinds) {
+        if (nextRow >= LXW_ROW_MAX)
+            throw DataError{outputName + ": more rows than a sheet holds (" +
+                            std::to_string(LXW_ROW_MAX) + ")"};
+        if (fields.fieldCount() > LXW_COL_MAX)
+            throw DataError{outputName + ": more columns than a sheet holds (" +
+                            std::to_string(LXW_COL_MAX) + ")"};
+        for (std::size_t k = 0; k < fields.fieldCount(); ++k) {
+            const auto column = static_cast<lxw_col_t>(k);
+            const std::string_view text = fields.field(k);
+            if (nextRow == 0) {
+                names.emplace_back(text);
+                writeText(column, text, header);
+            } else if (k < layout.inputColumns ||
+                       k - layout.inputColumns >= layout.planColumns.size()) {
+                writeInputCell(column, text, k < kinds.size() ? kinds[k] : '\0');
+            } else {
+                writePlanCell(column, text, k - layout.inputColumns == layout.countColumn);
+            }
+        }
+        ++nextRow;
+    }
+};
+
+WorkbookOutput::WorkbookOutput(int fd, std::string_view outputName, std::string sheetName)
+    : state_(std::make_unique<State>()) {
+    State &state = *state_;
+    state.outFd = fd;
+    state.outputName = outputName;
+    state.directory = temporaryDirectory();
+    state.fileFd = anonymousFile(state.directory);
+    if (state.fileFd < 0)
+        throw WriteError{errno};
+    // The library writes only to a name: the file's own, through /proc.
+    const std::string path = "/proc/self/fd/" + std::to_string(state.fileFd);
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE; // each row goes to a file as soon as it is written
+    options.tmpdir = state.directory.data();
+    options.use_zip64 = LXW_TRUE; // a workbook may pass 4 GiB
+    state.workbook = workbook_new_opt(path.c_str(), &options);
+    if (!state.workbook)
+        throw WriteError{ENOMEM};
+    std::string name = sheetNameFor(sheetName);
+    if (workbook_validate_sheet_name(state.workbook, name.c_str()) != LXW_NO_ERROR)
+        name = "Sheet1";
+    state.sheet = workbook_add_worksheet(state.workbook, name.c_str());
+    state.header = workbook_add_format(state.workbook);
+    state.amount = workbook_add_format(state.workbook);
+    state.count = workbook_add_format(state.workbook);
+    if (!state.sheet || !state.header || !state.amount || !state.count)
+        throw WriteError{ENOMEM};
+    format_set_bold(state.header);
+    format_set_num_format(state.amount, "0.00");
+    format_set_num_format(state.count, "0");
+    worksheet_freeze_panes(state.sheet, 1, 0); // the header stays in sight
+}
+
+WorkbookOutput::~WorkbookOutput() = default;
+
+void WorkbookOutput::begin(const PlanLayout &layout) {
+    State &state = *state_;
+    state.layout = layout;
+    state.numberColumn.assign(layout.inputColumns, false);
+    for (const std::size_t column : layout.numberColumns)
+        if (column < layout.inputColumns)
+            state.numberColumn[column] = true;
+    state.fields.setSeparator(layout.separator);
+}
+
+void WorkbookOutput::write(std::string_view lines, std::string_view kinds) {
+    State &state = *state_;
+    if (!state.workbook)
+        throw WriteError{EBADF}; // written after finish()
+    MarkedLines source(lines);
+    CsvReader reader(source, std::min(CsvReader::kBlockBytes, lines.size() + 8));
+    RawRecords records;
+    for (bool more = true; more;) {
+        records.clear();
+        more = reader.read(records, 1024, CsvReader::kBlockBytes);
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            // The kinds of the row's cells: the next line of them, if any.
+            const std::size_t kindsEnd = std::min(kinds.find('\n'), kinds.size());
+            const std::string_view rowKinds = kinds.substr(0, kindsEnd);
+            kinds.remove_prefix(std::min(kindsEnd + 1, kinds.size()));
+            try {
+                state.fields.parse(records.record(i), static_cast<long>(state.nextRow) + 1,
+                                   records.cut(i));
+            } catch (const CsvError &failure) {
+                throw dataError(state.outputName, failure.line,
+                                csvErrorText(failure, state.columnName(failure.field)));
+            }
+            state.writeRow(rowKinds);
+        }
+    }
+}
+
+void WorkbookOutput::finish() {
+    State &state = *state_;
+    if (!state.workbook)
+        return;
+    // The library keeps the columns' widths apart from the rows and writes
+    // them before the rows when the workbook is closed, also in
+    // constant_memory mode.
+    for (std::size_t column = 0; column < state.widths.size(); ++column) {
+        const double width = std::clamp(static_cast<double>(state.widths[column]) + kColumnMargin,
+                                        kNarrowestColumn, kWidestColumn);
+        check(worksheet_set_column(state.sheet, static_cast<lxw_col_t>(column),
+                                   static_cast<lxw_col_t>(column), width, nullptr));
+    }
+    lxw_workbook *const workbook = std::exchange(state.workbook, nullptr);
+    check(workbook_close(workbook)); // frees it whatever comes of it
+
+    char buffer[1 << 16];
+    for (off_t offset = 0;;) {
+        const ssize_t got = ::pread(state.fileFd, buffer, sizeof buffer, offset);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw WriteError{errno};
+        }
+        if (got == 0)
+            break;
+        writeAll(state.outFd, buffer, static_cast<std::size_t>(got));
+        offset += got;
+    }
+    ::close(std::exchange(state.fileFd, -1));
+}
+
+} // namespace tovanic::payroll

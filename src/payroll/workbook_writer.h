@@ -1,0 +1,48 @@
+#pragma once
+
+#include "payroll/plan_output.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tovanic::payroll {
+
+// The name a sheet may have for `wanted`: the characters a sheet's name may
+// not hold ([]:*?/\ and controls) as '_', at most 31 UTF-16 units, no
+// apostrophe first or last; "Sheet1" for a name left empty or one a
+// spreadsheet keeps for itself.
+std::string sheetNameFor(std::string_view wanted);
+
+// The plan as an Office Open XML workbook (.xlsx) of one sheet: the header
+// row bold and frozen, each column as wide as its longest cell (within
+// bounds), the plan's amounts as numbers shown with two decimals. An input
+// cell keeps its kind where the input knows it (a workbook's: text stays
+// text, a number stays a number); otherwise the columns the plan reads are
+// numbers and the others text. The workbook is built in a private temporary
+// file and copied to fd by finish(), so that fd may be a pipe or a device.
+class WorkbookOutput : public PlanOutput {
+  public:
+    // fd stays the caller's; outputName names the output in messages.
+    // sheetName: the sheet's name, as sheetNameFor makes it. Throws
+    // WriteError when the temporary file cannot be made.
+    explicit WorkbookOutput(int fd, std::string_view outputName, std::string sheetName = "Sheet1");
+    ~WorkbookOutput() override;
+    WorkbookOutput(const WorkbookOutput &) = delete;
+    WorkbookOutput &operator=(const WorkbookOutput &) = delete;
+
+    void begin(const PlanLayout &layout) override;
+    bool wantsKinds() const override { return true; }
+    void write(std::string_view lines, std::string_view kinds) override;
+    // Closes the workbook and writes it to fd. Throws WriteError.
+    // write throws DataError for what a sheet cannot hold: "OUT:ROW: COLUMN:
+    // ..." for a text of more than 32767 characters (UTF-16 units),
+    // "OUT: ..." for more than 1048576 rows or 16384 columns.
+    void finish();
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+} // namespace tovanic::payroll
