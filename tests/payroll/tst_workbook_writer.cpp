@@ -1,0 +1,487 @@
+// The plan written as a workbook, opened again and its sheet read back from
+// the XML: the kinds and values of the cells, their number formats, the
+// header's looks, the columns' widths, and the limits of a sheet.
+#include "payroll/messages.h"
+#include "payroll/plan_rows.h"
+#include "payroll/workbook_writer.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QtTest>
+
+#include <charconv>
+#include <cmath>
+#include <expat.h>
+#include <map>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+#include <zip.h>
+
+using namespace tovanic::payroll;
+
+class TestWorkbookWriter : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase();
+    void cellsKeepTheirKinds_data();
+    void cellsKeepTheirKinds();
+    void numbersOfSeventeenDigits();
+    void headerBoldFrozenAndColumnsWide();
+    void pipeGetsTheFileBytesAndNothingStays();
+    void textsLongerThanACell_data();
+    void textsLongerThanACell();
+    void moreRowsThanASheet();
+    void sheetNames_data();
+    void sheetNames();
+
+  private:
+    QTemporaryDir temporaries_; // TMPDIR for the writer, to be left empty
+};
+
+namespace {
+
+constexpr std::string_view kShortPlan[] = {"月薪", "多一分月数", "节税"};
+constexpr char kHeader[] = "工号,姓名,待发薪金,剩余月份数,月薪,多一分月数,节税\n";
+
+PlanLayout shortLayout(char separator = ',') {
+    PlanLayout layout;
+    layout.separator = separator;
+    layout.inputColumns = 4;
+    layout.numberColumns = {3, 2};
+    layout.planColumns = kShortPlan;
+    layout.countColumn = 1;
+    return layout;
+}
+
+struct Batch {
+    std::string lines;
+    std::string kinds;
+};
+
+void writeTo(int fd, const PlanLayout &layout, std::string_view header,
+             const std::vector<Batch> &batches, const std::string &sheetName = "Sheet1") {
+    WorkbookOutput output(fd, "out.xlsx", sheetName);
+    output.begin(layout);
+    output.write(header, {});
+    for (const Batch &batch : batches)
+        output.write(batch.lines, batch.kinds);
+    output.finish();
+}
+
+QByteArray workbookOf(const PlanLayout &layout, std::string_view header,
+                      const std::vector<Batch> &batches, const std::string &sheetName = "Sheet1") {
+    QTemporaryFile file;
+    if (!file.open())
+        return {};
+    writeTo(file.handle(), layout, header, batches, sheetName);
+    file.seek(0);
+    return file.readAll();
+}
+
+QByteArray entry(const QByteArray &workbook, const char *name) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *source = zip_source_buffer_create(
+        workbook.constData(), static_cast<zip_uint64_t>(workbook.size()), 0, &error);
+    zip_t *archive = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+    QByteArray bytes;
+    if (!archive) {
+        zip_source_free(source);
+        zip_error_fini(&error);
+        return bytes;
+    }
+    if (zip_file_t *file = zip_fopen(archive, name, 0)) {
+        char buffer[1 << 14];
+        for (zip_int64_t got; (got = zip_fread(file, buffer, sizeof buffer)) > 0;)
+            bytes.append(buffer, static_cast<qsizetype>(got));
+        zip_fclose(file);
+    }
+    zip_close(archive);
+    zip_error_fini(&error);
+    return bytes;
+}
+
+QStringList entryNames(const QByteArray &workbook) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *source = zip_source_buffer_create(
+        workbook.constData(), static_cast<zip_uint64_t>(workbook.size()), 0, &error);
+    zip_t *archive = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+    QStringList names;
+    if (!archive) {
+        zip_source_free(source);
+        zip_error_fini(&error);
+        return names;
+    }
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i)
+        names << QString::fromUtf8(zip_get_name(archive, static_cast<zip_uint64_t>(i), 0));
+    zip_close(archive);
+    zip_error_fini(&error);
+    return names;
+}
+
+// The elements of an XML text, each handed over with its attributes; the
+// text of an element, when it ends.
+class XmlWalk {
+  public:
+    virtual ~XmlWalk() = default;
+    bool parse(const QByteArray &xml) {
+        XML_Parser parser = XML_ParserCreate(nullptr);
+        XML_SetUserData(parser, this);
+        XML_SetElementHandler(parser, &XmlWalk::started, &XmlWalk::ended);
+        XML_SetCharacterDataHandler(parser, [](void *walk, const XML_Char *text, int length) {
+            static_cast<XmlWalk *>(walk)->text_.append(text, static_cast<std::size_t>(length));
+        });
+        const bool parsed =
+            XML_Parse(parser, xml.constData(), static_cast<int>(xml.size()), 1) == XML_STATUS_OK;
+        XML_ParserFree(parser);
+        return parsed;
+    }
+
+  protected:
+    virtual void start(std::string_view name,
+                       const std::map<std::string, std::string> &attributes) = 0;
+    virtual void end(std::string_view name, const std::string &text) = 0;
+
+  private:
+    static void started(void *walk, const XML_Char *name, const XML_Char **attributes) {
+        std::map<std::string, std::string> named;
+        for (; *attributes; attributes += 2)
+            named[attributes[0]] = attributes[1];
+        static_cast<XmlWalk *>(walk)->text_.clear();
+        static_cast<XmlWalk *>(walk)->start(name, named);
+    }
+    static void ended(void *walk, const XML_Char *name) {
+        auto *self = static_cast<XmlWalk *>(walk);
+        self->end(name, self->text_);
+        self->text_.clear();
+    }
+    std::string text_;
+};
+
+// Of styles.xml: whether each cell format is bold, and its number format.
+struct Styles : XmlWalk {
+    std::map<std::string, std::string> formats = {{"0", "General"}, {"1", "0"}, {"2", "0.00"}};
+    std::vector<bool> boldFonts;
+    std::vector<std::pair<std::string, std::size_t>> cellFormats; // number format, font
+    bool inCellFormats = false;
+
+    void start(std::string_view name, const std::map<std::string, std::string> &a) override {
+        if (name == "numFmt")
+            formats[a.at("numFmtId")] = a.at("formatCode");
+        else if (name == "font")
+            boldFonts.push_back(false);
+        else if (name == "b" && !boldFonts.empty())
+            boldFonts.back() = true;
+        else if (name == "cellXfs")
+            inCellFormats = true;
+        else if (name == "xf" && inCellFormats)
+            cellFormats.emplace_back(a.count("numFmtId") ? a.at("numFmtId") : "0",
+                                     a.count("fontId") ? std::stoul(a.at("fontId")) : 0);
+    }
+    void end(std::string_view name, const std::string &) override {
+        if (name == "cellXfs")
+            inCellFormats = false;
+    }
+};
+
+// Of a sheet's XML: each cell that is there as "*" (bold) and KIND:VALUE,
+// a number's value as its shortest text and with its format when it has
+// one ("n:12.5 [0.00]"); the widths of the columns, the frozen pane.
+struct Sheet : XmlWalk {
+    const Styles &styles;
+    std::map<int, std::map<std::string, std::string>> rows; // row, column letters, cell
+    std::vector<std::string> widths;                        // "FIRST-LAST:WIDTH"
+    std::string pane;
+    std::string ref, type, style, value;
+
+    explicit Sheet(const Styles &styles) : styles(styles) {}
+
+    void start(std::string_view name, const std::map<std::string, std::string> &a) override {
+        if (name == "c") {
+            ref = a.at("r");
+            type = a.count("t") ? a.at("t") : "n";
+            style = a.count("s") ? a.at("s") : "0";
+            value.clear();
+        } else if (name == "col") {
+            // The library writes a width w as that of its pixels, 7 a
+            // character and 5 of margin; back to characters.
+            const double written = std::stod(a.at("width"));
+            widths.push_back(a.at("min") + "-" + a.at("max") + ":" +
+                             std::to_string(std::lround(written - 5.0 / 7)));
+        } else if (name == "pane") {
+            for (const auto &[key, attribute] : a)
+                pane += key + "=" + attribute + " ";
+        }
+    }
+    void end(std::string_view name, const std::string &text) override {
+        if (name == "v" || name == "t")
+            value = text;
+        if (name != "c")
+            return;
+        const auto &[format, font] = styles.cellFormats.at(std::stoul(style));
+        std::string cell = font < styles.boldFonts.size() && styles.boldFonts[font] ? "*" : "";
+        if (type == "n") {
+            double number = 0;
+            std::from_chars(value.data(), value.data() + value.size(), number);
+            char shortest[32];
+            cell +=
+                "n:" + std::string(shortest, std::to_chars(shortest, shortest + 32, number).ptr);
+            if (const std::string &code = styles.formats.at(format); code != "General")
+                cell += " [" + code + "]";
+        } else {
+            cell += (type == "inlineStr" ? "t:" : type + ":") + value;
+        }
+        const std::size_t digits = ref.find_first_of("0123456789");
+        rows[std::stoi(ref.substr(digits))][ref.substr(0, digits)] = cell;
+    }
+};
+
+struct ReadBack {
+    Styles styles;
+    Sheet sheet{styles};
+    bool read(const QByteArray &workbook) {
+        return styles.parse(entry(workbook, "xl/styles.xml")) &&
+               sheet.parse(entry(workbook, "xl/worksheets/sheet1.xml"));
+    }
+    // The cells of the rows from `first` on: "A2=t:x;C2=n:1|A3=..." (rows by '|').
+    QString cellsFrom(int first) const {
+        QStringList rowTexts;
+        for (const auto &[row, cells] : sheet.rows) {
+            if (row < first)
+                continue;
+            QStringList cellTexts;
+            for (const auto &[column, cell] : cells)
+                cellTexts << QString::fromStdString(column + std::to_string(row) + "=" + cell);
+            rowTexts << cellTexts.join(';');
+        }
+        return rowTexts.join('|');
+    }
+};
+
+QStringList leftIn(const QTemporaryDir &directory) {
+    return QDir(directory.path())
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+void TestWorkbookWriter::initTestCase() {
+    QVERIFY(temporaries_.isValid());
+    qputenv("TMPDIR", QFile::encodeName(temporaries_.path()));
+}
+
+void TestWorkbookWriter::cellsKeepTheirKinds_data() {
+    QTest::addColumn<char>("separator");
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<QByteArray>("kinds");
+    QTest::addColumn<QString>("cells");
+
+    QTest::newRow("kinds of a workbook")
+        << ','
+        << QByteArray("00012,张三,1234.567890123456,3,8000.00,2,12.50\n"
+                      "\"a,\"\"b\"\"\nc\",,TRUE,2,,,\n")
+        << QByteArray("ttnn\nt.bn\n")
+        << "A2=t:00012;B2=t:张三;C2=n:1234.567890123456;D2=n:3;E2=n:8000 [0.00];F2=n:2 [0];"
+           "G2=n:12.5 [0.00]|A3=t:a,\"b\"\nc;C3=b:1;D3=n:2";
+    QTest::newRow("no kinds: the plan's input columns are numbers")
+        << ',' << QByteArray("00012,007, 8000.5 ,3x,0.10,0,-1.00\n,x,1e3,inf,,,\n") << QByteArray()
+        << "A2=t:00012;B2=t:007;C2=n:8000.5;D2=t:3x;E2=n:0.1 [0.00];F2=n:0 [0];G2=n:-1 [0.00]|"
+           "B3=t:x;C3=n:1000;D3=t:inf";
+    QTest::newRow("a number kind on text that is none stays text")
+        << ',' << QByteArray("1,2,abc,MAYBE,1.00,1,1.00\n") << QByteArray("nnnb\n")
+        << "A2=n:1;B2=n:2;C2=t:abc;D2=t:MAYBE;E2=n:1 [0.00];F2=n:1 [0];G2=n:1 [0.00]";
+    QTest::newRow("semicolons")
+        << ';' << QByteArray("a,b;\"c;d\";5;6;7.25;0;0.00\n") << QByteArray()
+        << "A2=t:a,b;B2=t:c;d;C2=n:5;D2=n:6;E2=n:7.25 [0.00];F2=n:0 [0];G2=n:0 [0.00]";
+    QTest::newRow("a first cell that starts with a byte-order mark")
+        << ',' << QByteArray("\xEF\xBB\xBFx,y,1,1,1.00,1,1.00\n") << QByteArray("tttt\n")
+        << "A2=t:\xEF\xBB\xBFx;B2=t:y;C2=t:1;D2=t:1;E2=n:1 [0.00];F2=n:1 [0];G2=n:1 [0.00]";
+}
+
+void TestWorkbookWriter::cellsKeepTheirKinds() {
+    QFETCH(char, separator);
+    QFETCH(QByteArray, lines);
+    QFETCH(QByteArray, kinds);
+    QFETCH(QString, cells);
+
+    std::string header = kHeader;
+    std::replace(header.begin(), header.end(), ',', separator);
+    // Each row in a write of its own, and all of them in one.
+    const std::vector<Batch> together = {{lines.toStdString(), kinds.toStdString()}};
+    std::vector<Batch> apart;
+    const QList<QByteArray> kindLines = kinds.split('\n');
+    qsizetype row = 0;
+    for (qsizetype begin = 0, end; begin < lines.size(); begin = end, ++row) {
+        // The rows end at line feeds outside quotes.
+        bool quoted = false;
+        for (end = begin; end < lines.size() && (quoted || lines[end] != '\n'); ++end)
+            quoted ^= lines[end] == '"';
+        ++end;
+        apart.push_back({lines.mid(begin, end - begin).toStdString(),
+                         kinds.isEmpty() ? std::string() : (kindLines[row] + '\n').toStdString()});
+    }
+    for (const auto &batches : {together, apart}) {
+        ReadBack back;
+        QVERIFY(back.read(workbookOf(shortLayout(separator), header, batches)));
+        QCOMPARE(back.cellsFrom(2), cells);
+    }
+}
+
+// The library prints numbers with 16 significant digits, so a number that
+// needs 17 comes back as its neighbour.
+void TestWorkbookWriter::numbersOfSeventeenDigits() {
+    ReadBack back;
+    QVERIFY(back.read(
+        workbookOf(shortLayout(), kHeader, {{"x,y,0.30000000000000004,1,,,\n", "ttnn\n"}})));
+    QEXPECT_FAIL("", "libxlsxwriter 1.1.4 writes numbers with %.16G", Continue);
+    QCOMPARE(back.sheet.rows[2]["C"], std::string("n:0.30000000000000004"));
+}
+
+void TestWorkbookWriter::headerBoldFrozenAndColumnsWide() {
+    const std::string wide(70, 'w');
+    const QByteArray workbook =
+        workbookOf(shortLayout(), "工号,姓名,待发薪金,剩余月份数,月薪,多一分月数,节税\n",
+                   {{"00012,张三丰," + wide + ",3,123456.78,2,12.50\n", "tttn\n"}}, "2024/12");
+    ReadBack back;
+    QVERIFY(back.read(workbook));
+    QCOMPARE(back.cellsFrom(1).section('|', 0, 0),
+             "A1=*t:工号;B1=*t:姓名;C1=*t:待发薪金;D1=*t:剩余月份数;E1=*t:月薪;"
+             "F1=*t:多一分月数;G1=*t:节税");
+    QCOMPARE(back.sheet.pane, std::string("activePane=bottomLeft state=frozen topLeftCell=A2 "
+                                          "ySplit=1 "));
+    // 工号 4, 00012 5: 8 at least. 张三丰 6 + 2. 70 characters: 60 at most.
+    // 剩余月份数 10 + 2 (3 shown as 3.00, 4). 123456.78 9 + 2. 多一分月数
+    // 10 + 2. 节税 4, 12.50 5: 8.
+    QCOMPARE(back.sheet.widths, (std::vector<std::string>{"1-1:8", "2-2:8", "3-3:60", "4-4:12",
+                                                          "5-5:11", "6-6:12", "7-7:8"}));
+    QVERIFY(entry(workbook, "xl/workbook.xml").contains("name=\"2024_12\""));
+}
+
+void TestWorkbookWriter::pipeGetsTheFileBytesAndNothingStays() {
+    const std::vector<Batch> batches = {{"1,张三,8000,3,8000.00,0,0.00\n", {}}};
+    const QByteArray fromFile = workbookOf(shortLayout(), kHeader, batches);
+    QVERIFY(!fromFile.isEmpty());
+
+    int ends[2];
+    QCOMPARE(::pipe(ends), 0);
+    QByteArray fromPipe;
+    std::thread reader([&] {
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+            fromPipe.append(buffer, got);
+    });
+    try {
+        writeTo(ends[1], shortLayout(), kHeader, batches);
+    } catch (...) {
+    }
+    ::close(ends[1]);
+    reader.join();
+    ::close(ends[0]);
+
+    // The same but for the time of writing in the document's properties.
+    QCOMPARE(fromPipe.size(), fromFile.size());
+    QCOMPARE(entryNames(fromPipe), entryNames(fromFile));
+    for (const QString &name : entryNames(fromFile))
+        if (name != "docProps/core.xml")
+            QCOMPARE(entry(fromPipe, name.toUtf8()), entry(fromFile, name.toUtf8()));
+    QCOMPARE(leftIn(temporaries_), QStringList());
+}
+
+void TestWorkbookWriter::textsLongerThanACell_data() {
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<QByteArray>("row");
+    QTest::addColumn<QString>("message");
+
+    const QByteArray header = kHeader;
+    const QByteArray most(32767, 'x');
+    QTest::newRow("as many characters as a cell holds") << header << "1," + most + ",1,1,,,\n"
+                                                        << QString();
+    QTest::newRow("one more") << header << "1," + most + "x,1,1,,,\n"
+                              << "out.xlsx:2: 姓名: a text of 32768 characters, more than a "
+                                 "cell holds (32767)";
+    // 16384 characters beyond the first plane, each two UTF-16 units.
+    QByteArray astral;
+    for (int i = 0; i < 16384; ++i)
+        astral += "\xF0\x9F\x98\x80";
+    QTest::newRow("characters of two units") << header << "1,1,1," + astral + ",,,\n"
+                                             << "out.xlsx:2: 剩余月份数: a text of 32768 "
+                                                "characters, more than a cell holds (32767)";
+    QTest::newRow("in the header")
+        << "a," + most + "yz,c,d,月薪,多一分月数,节税\n"
+        << QByteArray()
+        << "out.xlsx:1: column 2: a text of 32769 characters, more than a cell holds (32767)";
+}
+
+void TestWorkbookWriter::textsLongerThanACell() {
+    QFETCH(QByteArray, header);
+    QFETCH(QByteArray, row);
+    QFETCH(QString, message);
+
+    QString caught;
+    try {
+        workbookOf(shortLayout(), header.toStdString(), {{row.toStdString(), {}}});
+    } catch (const DataError &error) {
+        caught = QString::fromStdString(error.message);
+    }
+    QCOMPARE(caught, message);
+    QCOMPARE(leftIn(temporaries_), QStringList());
+}
+
+// Rows of empty cells cost the sheet nothing, so many are written fast.
+void TestWorkbookWriter::moreRowsThanASheet() {
+    PlanLayout layout;
+    layout.inputColumns = 2;
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    WorkbookOutput output(file.handle(), "out.xlsx");
+    output.begin(layout);
+    output.write("a,b\n", {});
+    std::string rows;
+    for (int i = 0; i < 1 << 16; ++i)
+        rows += ",\n";
+    // 16 writes of 65536 rows, and the header: the sheet's 1048576 rows,
+    // then one more.
+    for (int i = 0; i < 15; ++i)
+        output.write(rows, {});
+    output.write(std::string_view(rows).substr(2), {});
+    QString caught;
+    try {
+        output.write(",\n", {});
+    } catch (const DataError &error) {
+        caught = QString::fromStdString(error.message);
+    }
+    QCOMPARE(caught, QString("out.xlsx: more rows than a sheet holds (1048576)"));
+}
+
+void TestWorkbookWriter::sheetNames_data() {
+    QTest::addColumn<QByteArray>("wanted");
+    QTest::addColumn<QByteArray>("name");
+
+    QTest::newRow("as it is") << QByteArray("工资 2024") << QByteArray("工资 2024");
+    QTest::newRow("characters a name may not hold")
+        << QByteArray("a[b]c:d*e?f/g\\h\ti") << QByteArray("a_b_c_d_e_f_g_h_i");
+    QTest::newRow("31 characters at most") << QByteArray("abcdefghijklmnopqrstuvwxyz0123456789")
+                                           << QByteArray("abcdefghijklmnopqrstuvwxyz01234");
+    QTest::newRow("a character of two units does not fit in the last one")
+        << QByteArray(30, 'a') + "\xF0\x9F\x98\x80" << QByteArray(30, 'a');
+    QTest::newRow("apostrophes first and last") << QByteArray("''it's''") << QByteArray("it's");
+    QTest::newRow("only apostrophes") << QByteArray("'''") << QByteArray("Sheet1");
+    QTest::newRow("empty") << QByteArray() << QByteArray("Sheet1");
+    QTest::newRow("a name kept for the spreadsheet")
+        << QByteArray("HISTORY") << QByteArray("Sheet1");
+    QTest::newRow("not UTF-8") << QByteArray("a\xFF") << QByteArray("Sheet1");
+}
+
+void TestWorkbookWriter::sheetNames() {
+    QFETCH(QByteArray, wanted);
+    QFETCH(QByteArray, name);
+    QCOMPARE(QByteArray::fromStdString(sheetNameFor(wanted.toStdString())), name);
+}
+
+QTEST_GUILESS_MAIN(TestWorkbookWriter)
+#include "tst_workbook_writer.moc"
