@@ -123,6 +123,25 @@ class MarkedLines : public ByteSource {
     std::size_t markGiven_ = 0;
 };
 
+// A spreadsheet reads _xHHHH_ in a text as the character HHHH, the escape
+// the library writes control characters in; one that is in the text itself
+// has its underscore escaped so, to come back as it was.
+std::string withEscapesKept(std::string_view text) {
+    const auto isHex = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+    };
+    std::string kept;
+    kept.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '_' && i + 6 < text.size() && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
+            isHex(text[i + 2]) && isHex(text[i + 3]) && isHex(text[i + 4]) && isHex(text[i + 5]) &&
+            text[i + 6] == '_')
+            kept += "_x005F";
+        kept += text[i];
+    }
+    return kept;
+}
+
 // A private file in `directory` that no name reaches, or -1 (errno set).
 int anonymousFile(const std::string &directory) {
     const int fd = ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
@@ -237,7 +256,7 @@ struct WorkbookOutput::State {
                                 " characters, more than a cell holds (" +
                                 std::to_string(kMostCellUnits) + ")");
         // The library wants a C string; a cell cannot hold a NUL anyway.
-        const std::string copy(text);
+        const std::string copy = withEscapesKept(text);
         check(worksheet_write_string(sheet, nextRow, column, copy.c_str(), format));
         widen(column, shownWidth(text));
     }

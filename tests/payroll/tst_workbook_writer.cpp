@@ -189,6 +189,25 @@ struct Styles : XmlWalk {
     }
 };
 
+// A text as a spreadsheet reads it: _xHHHH_ is the character HHHH (only
+// those below U+0080 are written so here).
+std::string unescaped(const std::string &text) {
+    std::string read;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        unsigned point = 0;
+        if (text.compare(i, 2, "_x") == 0 && i + 6 < text.size() && text[i + 6] == '_' &&
+            std::from_chars(text.data() + i + 2, text.data() + i + 6, point, 16).ptr ==
+                text.data() + i + 6 &&
+            point < 0x80) {
+            read += static_cast<char>(point);
+            i += 6;
+        } else {
+            read += text[i];
+        }
+    }
+    return read;
+}
+
 // Of a sheet's XML: each cell that is there as "*" (bold) and KIND:VALUE,
 // a number's value as its shortest text and with its format when it has
 // one ("n:12.5 [0.00]"); the widths of the columns, the frozen pane.
@@ -234,7 +253,7 @@ struct Sheet : XmlWalk {
             if (const std::string &code = styles.formats.at(format); code != "General")
                 cell += " [" + code + "]";
         } else {
-            cell += (type == "inlineStr" ? "t:" : type + ":") + value;
+            cell += (type == "inlineStr" ? "t:" : type + ":") + unescaped(value);
         }
         const std::size_t digits = ref.find_first_of("0123456789");
         rows[std::stoi(ref.substr(digits))][ref.substr(0, digits)] = cell;
@@ -295,6 +314,9 @@ void TestWorkbookWriter::cellsKeepTheirKinds_data() {
     QTest::newRow("a number kind on text that is none stays text")
         << ',' << QByteArray("1,2,abc,MAYBE,1.00,1,1.00\n") << QByteArray("nnnb\n")
         << "A2=n:1;B2=n:2;C2=t:abc;D2=t:MAYBE;E2=n:1 [0.00];F2=n:1 [0];G2=n:1 [0.00]";
+    QTest::newRow("controls and what looks like their escapes")
+        << ',' << QByteArray("a\x01b,_x0041_,1,1,,,\n") << QByteArray("tttt\n")
+        << "A2=t:a\x01b;B2=t:_x0041_;C2=t:1;D2=t:1";
     QTest::newRow("semicolons")
         << ';' << QByteArray("a,b;\"c;d\";5;6;7.25;0;0.00\n") << QByteArray()
         << "A2=t:a,b;B2=t:c;d;C2=n:5;D2=n:6;E2=n:7.25 [0.00];F2=n:0 [0];G2=n:0 [0.00]";
