@@ -258,6 +258,15 @@ struct ParserFree {
     void operator()(XML_ParserStruct *parser) const { XML_ParserFree(parser); }
 };
 
+// A part's name in a message: as it is, unless a relationship gave it
+// characters that would not keep the message on one line.
+std::string shownPartName(const std::string &name) {
+    const bool plain = std::none_of(name.begin(), name.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+    });
+    return plain ? name : shown(name);
+}
+
 // What a part's elements and text are to its reader, by local name.
 class XmlHandler {
   public:
@@ -273,11 +282,13 @@ class PartStream {
   public:
     PartStream(zip_t *archive, std::string partName, const std::string &inputName,
                XmlHandler &handler)
-        : partName_(std::move(partName)), inputName_(inputName), handler_(handler),
-          block_(new char[kBlockBytes]) {
+        : partName_(std::move(partName)), shownName_(shownPartName(partName_)),
+          inputName_(inputName), handler_(handler), block_(new char[kBlockBytes]) {
         const zip_int64_t index = zip_name_locate(archive, partName_.c_str(), ZIP_FL_NOCASE);
         if (index < 0)
-            throw DataError{inputName_ + ": not a workbook (it has no " + partName_ + ")"};
+            throw DataError{inputName_ + (partName_ == "xl/workbook.xml"
+                                              ? ": not a workbook (it has no " + shownName_ + ")"
+                                              : ": the workbook has no part " + shownName_)};
         file_.reset(zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0));
         if (!file_)
             throwZipError(zip_get_error(archive));
@@ -314,7 +325,7 @@ class PartStream {
         if (status == XML_STATUS_ERROR) {
             if (failure_)
                 throw *failure_;
-            throw DataError{inputName_ + ": " + partName_ + ": " +
+            throw DataError{inputName_ + ": " + shownName_ + ": " +
                             XML_ErrorString(XML_GetErrorCode(parser_.get())) + " on line " +
                             std::to_string(XML_GetCurrentLineNumber(parser_.get()))};
         }
@@ -323,7 +334,7 @@ class PartStream {
             return true;
         }
         if (fed_ - lastEvent_ > kMostBytesWithoutEvent)
-            throw DataError{inputName_ + ": " + partName_ + ": an XML tag longer than 16 MiB"};
+            throw DataError{inputName_ + ": " + shownName_ + ": an XML tag longer than 16 MiB"};
         if (final_)
             done_ = true;
         return !done_;
@@ -349,13 +360,14 @@ class PartStream {
             XML_StopParser(parser_.get(), XML_TRUE);
     }
 
-    const std::string &partName() const { return partName_; }
+    // The part's name as messages show it.
+    const std::string &shownName() const { return shownName_; }
 
   private:
     [[noreturn]] void throwZipError(zip_error_t *error) const {
         if (zip_error_system_type(error) == ZIP_ET_SYS && zip_error_code_zip(error) == ZIP_ER_READ)
             throw ReadError{zip_error_code_system(error)};
-        throw DataError{inputName_ + ": " + partName_ + ": " + zip_error_strerror(error)};
+        throw DataError{inputName_ + ": " + shownName_ + ": " + zip_error_strerror(error)};
     }
 
     bool noteEvent() {
@@ -382,11 +394,12 @@ class PartStream {
     static void XMLCALL onDoctype(void *data, const XML_Char *, const XML_Char *, const XML_Char *,
                                   int) {
         auto *self = static_cast<PartStream *>(data);
-        self->fail(DataError{self->inputName_ + ": " + self->partName_ +
+        self->fail(DataError{self->inputName_ + ": " + self->shownName_ +
                              ": a document type, which a workbook's parts do not have"});
     }
 
     std::string partName_;
+    std::string shownName_;
     const std::string &inputName_;
     XmlHandler &handler_;
     std::unique_ptr<zip_file_t, PartClose> file_;
@@ -559,7 +572,7 @@ class SharedStringsHandler : public XmlHandler {
 
   private:
     void tooMuch() {
-        stream_->fail(DataError{inputName_ + ": " + stream_->partName() +
+        stream_->fail(DataError{inputName_ + ": " + stream_->shownName() +
                                 ": more than 256 MiB of shared strings"});
     }
 
