@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QList>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -165,6 +166,17 @@ QByteArray storedWorkbook() {
          {"xl/worksheets/sheet2.xml", strictSheet}});
 }
 
+// With TOVANIC_WORKBOOK_SEEDS naming a directory, the workbooks made here
+// are saved there too, as the seeds of the workbook reader's fuzzer.
+void saveSeed(const QString &name, const QByteArray &bytes) {
+    const QString directory = qEnvironmentVariable("TOVANIC_WORKBOOK_SEEDS");
+    if (directory.isEmpty())
+        return;
+    QFile file(QDir(directory).filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write the seed %s", qPrintable(file.fileName()));
+}
+
 // The records from the first on, each as "LINE [KINDS] BYTES", then its
 // faults as "  COLUMN: WHAT\n".
 QByteArray described(const RawRecords &records, std::size_t first = 0) {
@@ -256,6 +268,9 @@ void TestWorkbookReader::writtenWorkbookSheets() {
     worksheet_write_number(wages, 4, 1, 1e-7, nullptr);
     QCOMPARE(workbook_close(workbook), LXW_NO_ERROR);
 
+    QFile written(QString::fromLocal8Bit(path));
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    saveSeed("written.xlsx", written.readAll());
     const int fd = ::open(path.constData(), O_RDONLY);
     QVERIFY(fd >= 0);
     WorkbookReader reader(fd, "pay.xlsx", std::string_view(sheet.constData(), sheet.size()));
@@ -295,6 +310,7 @@ void TestWorkbookReader::storedPartsInAnyBatches() {
     QFETCH(bool, keep);
     QFETCH(QByteArray, records);
     const QByteArray bytes = storedWorkbook();
+    saveSeed("stored.xlsx", bytes);
     WorkbookReader reader(std::string_view(bytes.constData(), bytes.size()), "pay.xlsx",
                           std::string_view(sheet.constData(), sheet.size()));
     QCOMPARE(readAll(reader, static_cast<std::size_t>(batch), keep), records);
