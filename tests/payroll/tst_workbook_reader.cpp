@@ -29,6 +29,8 @@ class TestWorkbookReader : public QObject {
     void writtenWorkbookSheets();
     void storedPartsInAnyBatches_data();
     void storedPartsInAnyBatches();
+    void oneCellUnderAHeader_data();
+    void oneCellUnderAHeader();
     void workbooksThatCannotBeRead_data();
     void workbooksThatCannotBeRead();
     void placesNameTheSheet_data();
@@ -314,6 +316,50 @@ void TestWorkbookReader::storedPartsInAnyBatches() {
     WorkbookReader reader(std::string_view(bytes.constData(), bytes.size()), "pay.xlsx",
                           std::string_view(sheet.constData(), sheet.size()));
     QCOMPARE(readAll(reader, static_cast<std::size_t>(batch), keep), records);
+}
+
+void TestWorkbookReader::oneCellUnderAHeader_data() {
+    QTest::addColumn<QByteArray>("cell"); // B2, after A2 holding "x"
+    QTest::addColumn<QByteArray>("record");
+
+    QTest::newRow("a shared string the workbook lacks")
+        << QByteArray("<c r=\"B2\" t=\"s\"><v>7</v></c>")
+        << QByteArray("2 [t.] x,\n  1: the cell refers to shared string \"7\", which the "
+                      "workbook does not have\n");
+    QTest::newRow("a number that is none") << QByteArray("<c r=\"B2\"><v>12abc</v></c>")
+                                           << QByteArray("2 [t.] x,\n  1: \"12abc\" is not a "
+                                                         "number a cell can hold\n");
+    QTest::newRow("a number beyond a double") << QByteArray("<c r=\"B2\"><v>1e999</v></c>")
+                                              << QByteArray("2 [t.] x,\n  1: \"1e999\" is not a "
+                                                            "number a cell can hold\n");
+    QTest::newRow("a number with an exponent")
+        << QByteArray("<c r=\"B2\"><v>1.5E+3</v></c>") << QByteArray("2 [tn] x,1500\n");
+    QTest::newRow("a truth value of 2")
+        << QByteArray("<c r=\"B2\" t=\"b\"><v>2</v></c>")
+        << QByteArray("2 [t.] x,\n  1: \"2\" is not a truth value\n");
+    QTest::newRow("another error value")
+        << QByteArray("<c r=\"B2\" t=\"e\"><v>#DIV/0!</v></c>")
+        << QByteArray("2 [t.] x,\n  1: the cell holds the error #DIV/0!\n");
+    // U+1F600 as its two UTF-16 halves; half of a pair alone stays as written.
+    QTest::newRow("an escaped pair of halves")
+        << QByteArray("<c r=\"B2\" t=\"str\"><v>_xD83D__xDE00_</v></c>")
+        << QByteArray("2 [tt] x,\xF0\x9F\x98\x80\n");
+    QTest::newRow("half a pair escaped") << QByteArray("<c r=\"B2\" t=\"str\"><v>_xD83D_</v></c>")
+                                         << QByteArray("2 [tt] x,_xD83D_\n");
+    QTest::newRow("an empty string")
+        << QByteArray("<c r=\"B2\" t=\"str\"><f>\"\"</f><v></v></c>") << QByteArray("2 [t.] x,\n");
+}
+
+void TestWorkbookReader::oneCellUnderAHeader() {
+    QFETCH(QByteArray, cell);
+    QFETCH(QByteArray, record);
+    const QByteArray bytes = oneSheetWorkbook(
+        plainSheet("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a</t></is></c>"
+                   "<c r=\"B1\" t=\"inlineStr\"><is><t>b</t></is></c></row>"
+                   "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>x</t></is></c>" +
+                   cell + "</row>"));
+    WorkbookReader reader(std::string_view(bytes.constData(), bytes.size()), "in.xlsx");
+    QCOMPARE(readAll(reader, 10, false), "1 [tt] a,b\n" + record);
 }
 
 void TestWorkbookReader::workbooksThatCannotBeRead_data() {
