@@ -585,6 +585,7 @@ class SharedStringsHandler : public XmlHandler {
 
 } // namespace
 
+// The workbook open, and the sheet's rows as its XML is parsed into records.
 struct WorkbookReader::State : XmlHandler {
     std::string inputName;
     std::string sheetName;
