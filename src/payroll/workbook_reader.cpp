@@ -809,6 +809,10 @@ struct WorkbookReader::State : XmlHandler {
         padTo(column);
         if (fields > 0)
             rowBytes += ',';
+        // A long shared string is not copied only to be dropped.
+        if (tooLongAt == RecordSource::kWholeRecord &&
+            rowBytes.size() + text.size() > CsvFields::kMaxRecordBytes)
+            tooLong();
         if (tooLongAt == RecordSource::kWholeRecord) {
             appendField(rowBytes, text, ',');
             if (rowBytes.size() > CsvFields::kMaxRecordBytes)
