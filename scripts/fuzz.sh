@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the three libFuzzer targets of fuzz/ with clang into build-fuzz/ and
+# Builds the four libFuzzer targets of fuzz/ with clang into build-fuzz/ and
 # runs each for a bounded time: the reading and writing rules, the commands
-# on arbitrary field texts, then the payroll's CSV reader.
+# on arbitrary field texts, then the payroll's CSV and workbook readers.
 #
 #   scripts/fuzz.sh [SECONDS]      seconds per fuzzer; default $FUZZ_SECONDS or 60
 #
@@ -27,12 +27,14 @@ cmake --build "$build"
 export UBSAN_OPTIONS=print_stacktrace=1
 
 status=0
-for name in amount_text commands csv_reader; do
+for name in amount_text commands csv_reader workbook_reader; do
     corpus="$build/corpus/$name"     # grows from run to run, outside git
     artifacts="$build/artifacts/$name"
     log="$build/fuzz_$name.log"
     mkdir -p "$corpus" "$artifacts"
-    options=(-max_total_time="$seconds" -max_len=4096 -timeout=10
+    max_len=4096
+    [ "$name" = workbook_reader ] && max_len=16384 # a zip archive of a few small parts
+    options=(-max_total_time="$seconds" -max_len="$max_len" -timeout=10
         -artifact_prefix="$artifacts/")
     [ -f "fuzz/$name.dict" ] && options+=(-dict="fuzz/$name.dict")
 

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "payroll/records.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tovanic::payroll {
+
+// One sheet of an Office Open XML workbook (.xlsx), row by row, as CSV
+// records (comma-separated, quoted where needed) for the plan to read: the
+// first row with a cell that is not empty is the header, and every row after
+// it has as many cells as the header has up to its last cell that is not
+// empty, or more where it has cells that are not empty further right. A
+// record's line is its row's number in the sheet. A number is written as
+// the shortest decimal that gives back the same double; text as it is;
+// a truth value as TRUE or FALSE; a formula by the value the workbook holds
+// for it. A cell with an error value (#N/A) is a fault of its record.
+// The sheet is read as it is inflated, a block at a time.
+class WorkbookReader : public RecordSource {
+  public:
+    // The workbook in the file fd (which stays the caller's, and must be
+    // seekable), or in bytes that outlive the reader. `sheet`: the sheet of
+    // that name; empty: the first. inputName names the input in messages.
+    // Throws DataError: not a workbook, no such sheet, a part that is not
+    // well-formed; ReadError.
+    WorkbookReader(int fd, std::string_view inputName, std::string_view sheet = {});
+    WorkbookReader(std::string_view bytes, std::string_view inputName, std::string_view sheet = {});
+    ~WorkbookReader() override;
+    WorkbookReader(const WorkbookReader &) = delete;
+    WorkbookReader &operator=(const WorkbookReader &) = delete;
+
+    bool read(RawRecords &into, std::size_t mostRecords, std::size_t mostBytes) override;
+    // "Sheet1!C7", "'My sheet'!C7"; "Sheet1!7:7" for the whole row.
+    std::string place(long line, std::size_t column) const override;
+
+    // The name of the sheet read.
+    const std::string &sheetName() const;
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// Whether a file of this name is read as a workbook: it ends in .xlsx, in
+// any case.
+bool isWorkbookName(std::string_view name);
+
+} // namespace tovanic::payroll

@@ -1,0 +1,488 @@
+// The workbook reader turns a sheet into CSV records with the kinds of their
+// cells and the faults of the cells it cannot take. The workbooks are made
+// here: one by a workbook writing library, and others put together from XML
+// as a spreadsheet stores its parts.
+#include "payroll/csv_reader.h"
+#include "payroll/messages.h"
+#include "payroll/workbook_reader.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QList>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <utility>
+#include <xlsxwriter.h>
+#include <zip.h>
+
+using namespace tovanic::payroll;
+
+class TestWorkbookReader : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void writtenWorkbookSheets_data();
+    void writtenWorkbookSheets();
+    void storedPartsInAnyBatches_data();
+    void storedPartsInAnyBatches();
+    void oneCellUnderAHeader_data();
+    void oneCellUnderAHeader();
+    void workbooksThatCannotBeRead_data();
+    void workbooksThatCannotBeRead();
+    void placesNameTheSheet_data();
+    void placesNameTheSheet();
+    void manyRowsComeInOrder();
+    void aRowTooLongIsAFault();
+};
+
+namespace {
+
+using Parts = QList<std::pair<QByteArray, QByteArray>>; // name, content
+
+// A zip archive of the parts, in memory.
+QByteArray zipOf(const Parts &parts) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_t *archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
+    if (!archive)
+        qFatal("cannot make a zip archive: %s", zip_error_strerror(&error));
+    zip_source_keep(buffer);
+    for (const auto &[name, content] : parts) {
+        zip_source_t *source = zip_source_buffer(archive, content.constData(),
+                                                 static_cast<zip_uint64_t>(content.size()), 0);
+        if (zip_file_add(archive, name.constData(), source, ZIP_FL_ENC_UTF_8) < 0)
+            qFatal("cannot add %s", name.constData());
+    }
+    if (zip_close(archive) < 0)
+        qFatal("cannot close the zip archive");
+    QByteArray bytes;
+    zip_source_open(buffer);
+    zip_source_seek(buffer, 0, SEEK_END);
+    bytes.resize(static_cast<qsizetype>(zip_source_tell(buffer)));
+    zip_source_seek(buffer, 0, SEEK_SET);
+    zip_source_read(buffer, bytes.data(), static_cast<zip_uint64_t>(bytes.size()));
+    zip_source_close(buffer);
+    zip_source_free(buffer);
+    zip_error_fini(&error);
+    return bytes;
+}
+
+const QByteArray kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+const QByteArray kRelationships =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+QByteArray workbookXml(const QList<QByteArray> &sheetNames) {
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                     "<workbook xmlns=\"" +
+                     kMain + "\" xmlns:r=\"" + kRelationships + "\"><sheets>";
+    for (qsizetype i = 0; i < sheetNames.size(); ++i)
+        xml += "<sheet name=\"" + sheetNames[i] + "\" sheetId=\"" + QByteArray::number(i + 1) +
+               "\" r:id=\"rId" + QByteArray::number(i + 1) + "\"/>";
+    return xml + "</sheets></workbook>";
+}
+
+// A workbook of one sheet of that name whose part is `sheetXml`.
+QByteArray oneSheetWorkbook(const QByteArray &sheetXml, const QByteArray &sheetName = "Sheet1") {
+    return zipOf(
+        {{"xl/workbook.xml", workbookXml({sheetName})},
+         {"xl/_rels/workbook.xml.rels",
+          "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+          "relationships\"><Relationship Id=\"rId1\" Type=\"" +
+              kRelationships + "/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+         {"xl/worksheets/sheet1.xml", sheetXml}});
+}
+
+QByteArray plainSheet(const QByteArray &rows) {
+    return "<worksheet xmlns=\"" + kMain + "\"><sheetData>" + rows + "</sheetData></worksheet>";
+}
+
+// Two sheets as a spreadsheet stores them: the first with shared strings of
+// rich and phonetic text, a namespace prefix, cells and rows without their
+// references, sparse rows and every kind of cell; the second in the strict
+// namespaces, its part named from the package's root.
+QByteArray storedWorkbook() {
+    const QByteArray sharedStrings =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<sst xmlns=\"" +
+        kMain +
+        "\" count=\"6\" uniqueCount=\"6\">"
+        "<si><t>Name</t></si>"
+        "<si><t>Pay</t></si>"
+        "<si><r><rPr><b/></rPr><t>Bo</t></r><r><t xml:space=\"preserve\">nus</t></r></si>"
+        "<si><t>\xE5\xBC\xA0\xE4\xB8\x89</t><rPh sb=\"0\" eb=\"2\"><t>zhang san</t></rPh>"
+        "<phoneticPr fontId=\"1\"/></si>"
+        "<si><t>a,b \"c\"\nd</t></si>"
+        "<si><t>line_x000D_break _x005F_x000D_</t></si>"
+        "</sst>";
+    const QByteArray firstSheet =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<x:worksheet xmlns:x=\"" +
+        kMain + "\" xmlns:r=\"" + kRelationships +
+        "\">"
+        "<x:dimension ref=\"A2:F9\"/><x:sheetData>"
+        "<x:row r=\"2\"><x:c r=\"B2\" s=\"1\"/></x:row>"
+        "<x:row r=\"3\"><x:c r=\"A3\" t=\"s\"><x:v>0</x:v></x:c><x:c t=\"s\"><x:v>1</x:v></x:c>"
+        "<x:c r=\"D3\" t=\"s\"><x:v>2</x:v></x:c></x:row>"
+        "<x:row r=\"4\"><x:c r=\"A4\" t=\"s\"><x:v>3</x:v></x:c>"
+        "<x:c r=\"B4\"><x:v>1234.5599999999999</x:v></x:c>"
+        "<x:c r=\"C4\"><x:f>B4*2</x:f><x:v>2469.12</x:v></x:c>"
+        "<x:c r=\"D4\"><x:v>0.30000000000000004</x:v></x:c></x:row>"
+        "<x:row><x:c r=\"A5\" t=\"inlineStr\"><x:is><x:t>inline</x:t></x:is></x:c>"
+        "<x:c r=\"C5\" t=\"e\"><x:f>NA()</x:f><x:v>#N/A</x:v></x:c></x:row>"
+        "<x:row r=\"7\"><x:c r=\"B7\" t=\"s\"><x:v>4</x:v></x:c><x:c r=\"F7\"><x:v>-0</x:v></x:c>"
+        "</x:row>"
+        "<x:row r=\"8\" spans=\"1:4\"><x:c r=\"A8\" s=\"2\"/><x:c r=\"B8\" t=\"s\" s=\"1\"></x:c>"
+        "</x:row>"
+        "<x:row r=\"9\"><x:c r=\"A9\" t=\"s\"><x:v>5</x:v></x:c>"
+        "<x:c r=\"B9\" t=\"str\"><x:f>A9</x:f><x:v>x_x0041_</x:v></x:c>"
+        "<x:c r=\"C9\" t=\"b\"><x:v>1</x:v></x:c><x:c r=\"D9\"><x:f>1/0</x:f></x:c>"
+        "<x:c r=\"E9\" t=\"d\"><x:v>2024-01-31T00:00:00</x:v></x:c></x:row>"
+        "</x:sheetData></x:worksheet>";
+    const QByteArray strictSheet = "<worksheet xmlns=\"http://purl.oclc.org/ooxml/spreadsheetml/"
+                                   "main\"><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+                                   "</sheetData></worksheet>";
+    const QByteArray relationships =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId3\" Type=\"" +
+        kRelationships +
+        "/sharedStrings\" Target=\"sharedStrings.xml\"/>"
+        "<Relationship Id=\"rId1\" Type=\"" +
+        kRelationships +
+        "/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+        "<Relationship Id=\"rId2\" Type=\"http://purl.oclc.org/ooxml/officeDocument/"
+        "relationships/worksheet\" Target=\"/xl/worksheets/../worksheets/sheet2.xml\"/>"
+        "</Relationships>";
+    return zipOf(
+        {{"[Content_Types].xml", "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                                 "content-types\"/>"},
+         {"xl/workbook.xml", workbookXml({"Data sheet", "Other"})},
+         {"xl/_rels/workbook.xml.rels", relationships},
+         {"xl/sharedStrings.xml", sharedStrings},
+         {"xl/worksheets/sheet1.xml", firstSheet},
+         {"xl/worksheets/sheet2.xml", strictSheet}});
+}
+
+// With TOVANIC_WORKBOOK_SEEDS naming a directory, the workbooks made here
+// are saved there too, as the seeds of the workbook reader's fuzzer.
+void saveSeed(const QString &name, const QByteArray &bytes) {
+    const QString directory = qEnvironmentVariable("TOVANIC_WORKBOOK_SEEDS");
+    if (directory.isEmpty())
+        return;
+    QFile file(QDir(directory).filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write the seed %s", qPrintable(file.fileName()));
+}
+
+// The records from the first on, each as "LINE [KINDS] BYTES", then its
+// faults as "  COLUMN: WHAT\n".
+QByteArray described(const RawRecords &records, std::size_t first = 0) {
+    QByteArray text;
+    for (std::size_t i = first; i < records.size(); ++i) {
+        const std::string_view bytes = records.record(i);
+        const std::string_view kinds = records.kindsOf(i);
+        text += QByteArray::number(records.line(i)) + " [" +
+                QByteArray(kinds.data(), static_cast<qsizetype>(kinds.size())) + "] " +
+                QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        for (const RawRecords::Fault &fault : records.faults)
+            if (fault.record == i)
+                text += "  " + QByteArray::number(qulonglong(fault.column)) + ": " +
+                        QByteArray::fromStdString(fault.what) + '\n';
+    }
+    return text;
+}
+
+// Every record of the reader, read `batch` at a time; `keep`: into the same
+// records, which keep the batches before.
+QByteArray readAll(WorkbookReader &reader, std::size_t batch, bool keep) {
+    RawRecords records;
+    QByteArray text;
+    for (bool more = true; more;) {
+        const std::size_t before = keep ? records.size() : 0;
+        if (!keep)
+            records.clear();
+        more = reader.read(records, batch, std::size_t{1} << 20);
+        if (records.size() - before > batch)
+            return "more records in a batch than asked for";
+        text += described(records, before);
+    }
+    return text;
+}
+
+// The message of the error the workbook is read with, or "" with none.
+QByteArray errorOf(const QByteArray &bytes, const QByteArray &sheet) {
+    try {
+        WorkbookReader reader(std::string_view(bytes.constData(), bytes.size()), "in.xlsx",
+                              std::string_view(sheet.constData(), sheet.size()));
+        readAll(reader, 100, false);
+    } catch (const DataError &error) {
+        return QByteArray::fromStdString(error.message);
+    }
+    return {};
+}
+
+} // namespace
+
+void TestWorkbookReader::writtenWorkbookSheets_data() {
+    QTest::addColumn<QByteArray>("sheet");
+    QTest::addColumn<QByteArray>("records");
+
+    QTest::newRow("the first sheet unless one is named")
+        << QByteArray() << QByteArray("1 [t] only\n");
+    // Row 3 is not written; row 2 has a blank formatted cell.
+    QTest::newRow("a sheet named") << QByteArray("Wages")
+                                   << QByteArray("1 [tttt] Name,Pay,Months,Active\n"
+                                                 "2 [tnnb] Li,12000.5,12,TRUE\n"
+                                                 "3 [t.nb] Wang,,7,FALSE\n"
+                                                 "5 [tn..] \"Zhao,Jr\",0.0000001,,\n");
+}
+
+void TestWorkbookReader::writtenWorkbookSheets() {
+    QFETCH(QByteArray, sheet);
+    QFETCH(QByteArray, records);
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    const QByteArray path = QDir(directory.path()).filePath("pay.xlsx").toLocal8Bit();
+    lxw_workbook *workbook = workbook_new(path.constData());
+    QVERIFY(workbook);
+    lxw_worksheet *summary = workbook_add_worksheet(workbook, "Summary");
+    lxw_worksheet *wages = workbook_add_worksheet(workbook, "Wages");
+    lxw_format *bold = workbook_add_format(workbook);
+    format_set_bold(bold);
+    worksheet_write_string(summary, 0, 0, "only", nullptr);
+    const char *header[] = {"Name", "Pay", "Months", "Active"};
+    for (lxw_col_t column = 0; column < 4; ++column)
+        worksheet_write_string(wages, 0, column, header[column], bold);
+    worksheet_write_string(wages, 1, 0, "Li", nullptr);
+    worksheet_write_number(wages, 1, 1, 12000.5, nullptr);
+    worksheet_write_formula_num(wages, 1, 2, "=6+6", nullptr, 12);
+    worksheet_write_boolean(wages, 1, 3, 1, nullptr);
+    worksheet_write_string(wages, 2, 0, "Wang", nullptr);
+    worksheet_write_blank(wages, 2, 1, bold);
+    worksheet_write_number(wages, 2, 2, 7, nullptr);
+    worksheet_write_boolean(wages, 2, 3, 0, nullptr);
+    worksheet_write_string(wages, 4, 0, "Zhao,Jr", nullptr);
+    worksheet_write_number(wages, 4, 1, 1e-7, nullptr);
+    QCOMPARE(workbook_close(workbook), LXW_NO_ERROR);
+
+    QFile written(QString::fromLocal8Bit(path));
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    saveSeed("written.xlsx", written.readAll());
+    const int fd = ::open(path.constData(), O_RDONLY);
+    QVERIFY(fd >= 0);
+    WorkbookReader reader(fd, "pay.xlsx", std::string_view(sheet.constData(), sheet.size()));
+    QCOMPARE(QByteArray::fromStdString(reader.sheetName()), sheet.isEmpty() ? "Summary" : sheet);
+    QCOMPARE(readAll(reader, 2, false), records);
+    ::close(fd);
+}
+
+void TestWorkbookReader::storedPartsInAnyBatches_data() {
+    QTest::addColumn<QByteArray>("sheet");
+    QTest::addColumn<int>("batch");
+    QTest::addColumn<bool>("keep");
+    QTest::addColumn<QByteArray>("records");
+
+    // Row 2 holds only a blank cell, so row 3 is the header; row 6 is not
+    // stored; row 8's cells are all blank.
+    const QByteArray first =
+        "3 [tt.t] Name,Pay,,Bonus\n"
+        "4 [tnnn] \xE5\xBC\xA0\xE4\xB8\x89,1234.56,2469.12,0.30000000000000004\n"
+        "5 [t...] inline,,,\n"
+        "  2: the cell holds the error #N/A\n"
+        "7 [.t...n] ,\"a,b \"\"c\"\"\nd\",,,,-0\n"
+        "8 [....] ,,,\n"
+        "9 [ttb.t] \"line\rbreak _x000D_\",xA,TRUE,,2024-01-31T00:00:00\n"
+        "  3: a formula whose value the workbook does not hold (open and save it in a "
+        "spreadsheet)\n";
+    QTest::newRow("one record a batch") << QByteArray() << 1 << false << first;
+    QTest::newRow("two a batch, into the records before") << QByteArray() << 2 << true << first;
+    QTest::newRow("all in one batch") << QByteArray("Data sheet") << 100 << false << first;
+    QTest::newRow("strict namespaces")
+        << QByteArray("Other") << 1 << false << QByteArray("1 [n] 1\n");
+}
+
+void TestWorkbookReader::storedPartsInAnyBatches() {
+    QFETCH(QByteArray, sheet);
+    QFETCH(int, batch);
+    QFETCH(bool, keep);
+    QFETCH(QByteArray, records);
+    const QByteArray bytes = storedWorkbook();
+    saveSeed("stored.xlsx", bytes);
+    WorkbookReader reader(std::string_view(bytes.constData(), bytes.size()), "pay.xlsx",
+                          std::string_view(sheet.constData(), sheet.size()));
+    QCOMPARE(readAll(reader, static_cast<std::size_t>(batch), keep), records);
+}
+
+void TestWorkbookReader::oneCellUnderAHeader_data() {
+    QTest::addColumn<QByteArray>("cell"); // B2, after A2 holding "x"
+    QTest::addColumn<QByteArray>("record");
+
+    QTest::newRow("a shared string the workbook lacks")
+        << QByteArray("<c r=\"B2\" t=\"s\"><v>7</v></c>")
+        << QByteArray("2 [t.] x,\n  1: the cell refers to shared string \"7\", which the "
+                      "workbook does not have\n");
+    QTest::newRow("a number that is none") << QByteArray("<c r=\"B2\"><v>12abc</v></c>")
+                                           << QByteArray("2 [t.] x,\n  1: \"12abc\" is not a "
+                                                         "number a cell can hold\n");
+    QTest::newRow("a number beyond a double") << QByteArray("<c r=\"B2\"><v>1e999</v></c>")
+                                              << QByteArray("2 [t.] x,\n  1: \"1e999\" is not a "
+                                                            "number a cell can hold\n");
+    QTest::newRow("a number with an exponent")
+        << QByteArray("<c r=\"B2\"><v>1.5E+3</v></c>") << QByteArray("2 [tn] x,1500\n");
+    QTest::newRow("a truth value of 2")
+        << QByteArray("<c r=\"B2\" t=\"b\"><v>2</v></c>")
+        << QByteArray("2 [t.] x,\n  1: \"2\" is not a truth value\n");
+    QTest::newRow("another error value")
+        << QByteArray("<c r=\"B2\" t=\"e\"><v>#DIV/0!</v></c>")
+        << QByteArray("2 [t.] x,\n  1: the cell holds the error #DIV/0!\n");
+    // U+1F600 as its two UTF-16 halves; half of a pair alone stays as written.
+    QTest::newRow("an escaped pair of halves")
+        << QByteArray("<c r=\"B2\" t=\"str\"><v>_xD83D__xDE00_</v></c>")
+        << QByteArray("2 [tt] x,\xF0\x9F\x98\x80\n");
+    QTest::newRow("half a pair escaped") << QByteArray("<c r=\"B2\" t=\"str\"><v>_xD83D_</v></c>")
+                                         << QByteArray("2 [tt] x,_xD83D_\n");
+    QTest::newRow("an empty string")
+        << QByteArray("<c r=\"B2\" t=\"str\"><f>\"\"</f><v></v></c>") << QByteArray("2 [t.] x,\n");
+}
+
+void TestWorkbookReader::oneCellUnderAHeader() {
+    QFETCH(QByteArray, cell);
+    QFETCH(QByteArray, record);
+    const QByteArray bytes = oneSheetWorkbook(
+        plainSheet("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a</t></is></c>"
+                   "<c r=\"B1\" t=\"inlineStr\"><is><t>b</t></is></c></row>"
+                   "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>x</t></is></c>" +
+                   cell + "</row>"));
+    WorkbookReader reader(std::string_view(bytes.constData(), bytes.size()), "in.xlsx");
+    QCOMPARE(readAll(reader, 10, false), "1 [tt] a,b\n" + record);
+}
+
+void TestWorkbookReader::workbooksThatCannotBeRead_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("sheet");
+    QTest::addColumn<QByteArray>("message");
+
+    QTest::newRow("a CSV text") << QByteArray("Name,Pay\nLi,100\n") << QByteArray()
+                                << QByteArray("in.xlsx: not a workbook (Not a zip archive)");
+    QByteArray compound("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    compound += QByteArray(504, '\0');
+    QTest::newRow("an encrypted or old workbook")
+        << compound << QByteArray()
+        << QByteArray("in.xlsx: an encrypted workbook or an old .xls file, which cannot be read "
+                      "(save it as .xlsx without a password)");
+    QTest::newRow("a zip without a workbook")
+        << zipOf({{"word/document.xml", "<document/>"}}) << QByteArray()
+        << QByteArray("in.xlsx: not a workbook (it has no xl/workbook.xml)");
+    QTest::newRow("no sheet of that name")
+        << storedWorkbook() << QByteArray("Sheet1")
+        << QByteArray("in.xlsx: no sheet named \"Sheet1\" (the sheets: \"Data sheet\", \"Other\")");
+    QTest::newRow("a tag left open")
+        << oneSheetWorkbook("<worksheet xmlns=\"" + kMain +
+                            "\">\n<sheetData>\n<row r=\"1\"><c r=\"A1\"><v>1</v></row>\n"
+                            "</sheetData></worksheet>")
+        << QByteArray()
+        << QByteArray("in.xlsx: xl/worksheets/sheet1.xml: mismatched tag on line 3");
+    QTest::newRow("a column beyond XFD")
+        << oneSheetWorkbook(plainSheet("<row r=\"1\"><c r=\"XFD1\"><v>1</v></c></row>"
+                                       "<row r=\"2\"><c r=\"XFE2\"><v>1</v></c></row>"))
+        << QByteArray()
+        << QByteArray("in.xlsx:Sheet1!2:2: the cell \"XFE2\" is beyond the last column of a "
+                      "sheet, XFD");
+    QTest::newRow("rows out of order")
+        << oneSheetWorkbook(plainSheet("<row r=\"3\"><c><v>1</v></c></row>"
+                                       "<row r=\"2\"><c><v>1</v></c></row>"))
+        << QByteArray()
+        << QByteArray("in.xlsx:Sheet1!2:2: the row comes after row 3 (the rows are not in order)");
+}
+
+void TestWorkbookReader::workbooksThatCannotBeRead() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, sheet);
+    QFETCH(QByteArray, message);
+    QCOMPARE(errorOf(bytes, sheet), message);
+}
+
+void TestWorkbookReader::placesNameTheSheet_data() {
+    QTest::addColumn<QByteArray>("sheetXmlName"); // as the workbook's XML writes it
+    QTest::addColumn<int>("line");
+    QTest::addColumn<qulonglong>("column");
+    QTest::addColumn<QByteArray>("place");
+
+    QTest::newRow("plain") << QByteArray("Sheet1") << 7 << 2ull << QByteArray("Sheet1!C7");
+    QTest::newRow("a whole row") << QByteArray("Sheet1") << 7
+                                 << qulonglong(RecordSource::kWholeRecord)
+                                 << QByteArray("Sheet1!7:7");
+    QTest::newRow("not ASCII, the last column")
+        << QByteArray("\xE5\xB7\xA5\xE8\xB5\x84") << 1 << 16383ull
+        << QByteArray("\xE5\xB7\xA5\xE8\xB5\x84!XFD1");
+    QTest::newRow("a space") << QByteArray("My sheet") << 10 << 26ull
+                             << QByteArray("'My sheet'!AA10");
+    QTest::newRow("a quote") << QByteArray("It&apos;s") << 1 << 0ull << QByteArray("'It''s'!A1");
+    QTest::newRow("a digit first") << QByteArray("2024") << 2 << 701ull << QByteArray("'2024'!ZZ2");
+    QTest::newRow("a control character")
+        << QByteArray("a&#9;b") << 3 << 702ull << QByteArray("'a\\tb'!AAA3");
+}
+
+void TestWorkbookReader::placesNameTheSheet() {
+    QFETCH(QByteArray, sheetXmlName);
+    QFETCH(int, line);
+    QFETCH(qulonglong, column);
+    QFETCH(QByteArray, place);
+    const QByteArray bytes = oneSheetWorkbook(plainSheet({}), sheetXmlName);
+    const WorkbookReader reader(std::string_view(bytes.constData(), bytes.size()), "in.xlsx");
+    QCOMPARE(QByteArray::fromStdString(reader.place(line, column)), place);
+}
+
+// More rows than the reader parses ahead of what it has handed out: each
+// comes once, in order, whatever the batches.
+void TestWorkbookReader::manyRowsComeInOrder() {
+    constexpr int kRows = 20000;
+    QByteArray rows;
+    for (int row = 1; row <= kRows; ++row)
+        rows += "<row r=\"" + QByteArray::number(row) + "\"><c r=\"B" + QByteArray::number(row) +
+                "\"><v>" + QByteArray::number(row) + "</v></c></row>";
+    const QByteArray bytes = oneSheetWorkbook(plainSheet(rows));
+    WorkbookReader reader(std::string_view(bytes.constData(), bytes.size()), "in.xlsx");
+    long expected = 1;
+    RawRecords records;
+    for (bool more = true; more;) {
+        records.clear();
+        more = reader.read(records, 999, std::size_t{1} << 20);
+        for (std::size_t i = 0; i < records.size(); ++i, ++expected) {
+            QCOMPARE(records.line(i), expected);
+            QCOMPARE(records.record(i), ',' + std::to_string(expected) + '\n');
+        }
+    }
+    QCOMPARE(expected, kRows + 1);
+}
+
+// A row of two cells of 600 000 bytes each: a fault of the second cell, and
+// the row's fields kept empty; the rows around it as they are.
+void TestWorkbookReader::aRowTooLongIsAFault() {
+    const QByteArray longText(600000, 'x');
+    const QByteArray bytes = zipOf(
+        {{"xl/workbook.xml", workbookXml({"Sheet1"})},
+         {"xl/_rels/workbook.xml.rels",
+          "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+          "<Relationship Id=\"rId1\" Type=\"" +
+              kRelationships + "/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+         {"xl/sharedStrings.xml",
+          "<sst xmlns=\"" + kMain + "\"><si><t>" + longText + "</t></si><si><t>a</t></si></sst>"},
+         {"xl/worksheets/sheet1.xml",
+          plainSheet("<row><c t=\"s\"><v>1</v></c><c t=\"s\"><v>1</v></c><c t=\"s\"><v>1</v></c>"
+                     "</row><row><c t=\"s\"><v>0</v></c><c t=\"s\"><v>0</v></c></row>"
+                     "<row><c t=\"s\"><v>1</v></c></row>")}});
+    WorkbookReader reader(std::string_view(bytes.constData(), bytes.size()), "in.xlsx");
+    QCOMPARE(readAll(reader, 10, false), QByteArray("1 [ttt] a,a,a\n"
+                                                    "2 [tt.] ,,\n"
+                                                    "  1: the row is longer than 1 MiB\n"
+                                                    "3 [t..] a,,\n"));
+}
+
+QTEST_APPLESS_MAIN(TestWorkbookReader)
+#include "tst_workbook_reader.moc"
