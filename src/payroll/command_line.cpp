@@ -7,6 +7,8 @@
 #include "payroll/encodings.h"
 #include "payroll/messages.h"
 #include "payroll/plan_rows.h"
+#include "payroll/workbook_reader.h"
+#include "payroll/workbook_writer.h"
 
 #include <cerrno>
 #include <csignal>
@@ -33,13 +35,16 @@ constexpr std::string_view kStdinName = "<stdin>";
 
 constexpr std::string_view kHelpStart =
     "Usage: tovanic-plan [OPTIONS] [FILE]\n"
-    "Plans every row of a payroll CSV file: the pay still due this year (待发薪金 or pay),\n"
-    "the months left (剩余月份数 or months) and the one-time bonuses already paid\n"
-    "(已发一次性奖金总和 or paid_bonus, optional) become equal monthly wages and one bonus\n"
-    "with the lowest tax. Reads FILE, or standard input when FILE is absent or -, and\n"
-    "writes the rows with the plan appended.\n"
+    "Plans every row of a payroll, a CSV file or a workbook: the pay still due this\n"
+    "year (待发薪金 or pay), the months left (剩余月份数 or months) and the one-time\n"
+    "bonuses already paid (已发一次性奖金总和 or paid_bonus, optional) become equal\n"
+    "monthly wages and one bonus with the lowest tax. Reads FILE, or standard input\n"
+    "when FILE is absent or -, and writes the rows with the plan appended. A FILE or\n"
+    "OUT whose name ends in .xlsx is an Office Open XML workbook (the first sheet,\n"
+    "or the one --sheet names); the others are text.\n"
     "\n"
     "  -o, --output=OUT  write to OUT, replaced only once every row is planned\n"
+    "      --sheet=NAME  read the sheet NAME of the workbook FILE\n"
     "      --rules=NAME  plan under the rules NAME (below; default 2011-09)\n"
     "      --exact       the window's unrounded amounts instead of cents (2011-09 only)\n"
     "      --fold-bonus  2019: no bonus, everything paid as wages\n"
@@ -132,7 +137,7 @@ struct Arguments {
     bool exact = false, bom = false, quiet = false, help = false, version = false;
     bool foldBonus = false, check = false;
     char separator = 0; // 0: found from the header
-    std::optional<std::string> encoding, outputEncoding;
+    std::optional<std::string> encoding, outputEncoding, sheet;
     const money::Rules *rules = &money::defaultRules();
     std::optional<std::string> output;
     std::optional<std::string> input;
@@ -205,6 +210,14 @@ std::optional<Arguments> parseArguments(int argc, char **argv) {
             if (!knownEncoding(name))
                 return usageError("unknown encoding " + shown(name));
             (output ? arguments.outputEncoding : arguments.encoding) = name;
+        } else if (argument == "--sheet" || argument.starts_with("--sheet=")) {
+            if (argument == "--sheet") {
+                if (i + 1 >= argc)
+                    return usageError("option --sheet needs the name of a sheet");
+                arguments.sheet = argv[++i];
+            } else {
+                arguments.sheet = std::string(argument.substr(8));
+            }
         } else if (argument == "--check") {
             arguments.check = true;
         } else if (argument == "--bom") {
@@ -236,6 +249,17 @@ std::optional<Arguments> parseArguments(int argc, char **argv) {
                           std::string(money::defaultRules().name));
     if (arguments.foldBonus && arguments.rules->model != money::TaxModel::Annual)
         return usageError("--fold-bonus plans only under the rules of 2019");
+    // A workbook has cells, not separators and an encoding.
+    const bool workbookIn = arguments.input && isWorkbookName(*arguments.input);
+    if (arguments.sheet && !workbookIn)
+        return usageError("--sheet reads a sheet of a workbook, a FILE whose name ends in .xlsx");
+    if (workbookIn && (arguments.separator != 0 || arguments.encoding))
+        return usageError(std::string(arguments.encoding ? "--encoding" : "--delimiter") +
+                          " is for text input, not for the workbook " + *arguments.input);
+    if (arguments.output && isWorkbookName(*arguments.output) &&
+        (arguments.outputEncoding || arguments.bom))
+        return usageError(std::string(arguments.bom ? "--bom" : "--output-encoding") +
+                          " is for text output, not for the workbook " + *arguments.output);
     return arguments;
 }
 
@@ -468,28 +492,59 @@ int runCommandLine(int argc, char **argv) {
         }
     } outputCloser{directOutput};
 
+    const bool workbookIn = !fromStdin && isWorkbookName(inputName);
+    const bool workbookOut =
+        arguments.output && !arguments.check && isWorkbookName(*arguments.output);
     PlanSummary summary;
     try {
+        // The records: the cells of a sheet, or the text decoded.
         FileSource file(inputFd);
-        DecodingSource decoding(file, arguments.encoding.value_or(""));
-        decoding.start();
-        // The output in the input's encoding unless one is named; UTF-16 as
-        // a spreadsheet saves it, little-endian after a mark.
-        const std::string target = arguments.outputEncoding.value_or(decoding.encoding());
+        std::optional<WorkbookReader> workbook;
+        std::optional<DecodingSource> decoding;
+        std::optional<CsvReader> text;
+        RecordSource *records = nullptr;
+        if (workbookIn) {
+            records = &workbook.emplace(inputFd, inputName, arguments.sheet.value_or(""));
+        } else {
+            decoding.emplace(file, arguments.encoding.value_or(""));
+            decoding->start();
+            records = &text.emplace(*decoding);
+        }
+
+        // Text output in the input's encoding unless one is named; UTF-16
+        // as a spreadsheet saves it, little-endian after a mark.
+        const std::string target =
+            arguments.outputEncoding.value_or(decoding ? decoding->encoding() : "UTF-8");
         std::string upper;
         for (const char c : target)
             upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-        const bool utf16 = upper == "UTF-16" || upper == "UTF16" ||
-                           (!arguments.outputEncoding && upper.starts_with("UTF-16"));
+        const bool utf16 =
+            !workbookOut && (upper == "UTF-16" || upper == "UTF16" ||
+                             (!arguments.outputEncoding && upper.starts_with("UTF-16")));
         std::optional<Encoder> encoder;
         if (utf16)
             encoder.emplace("UTF-16LE");
-        else if (!isUtf8Name(target))
+        else if (!workbookOut && !isUtf8Name(target))
             encoder.emplace(target);
         OutputBuffer output(outputFd, encoder ? &*encoder : nullptr);
-        if ((arguments.bom || utf16) && !arguments.check)
-            output.write("\xEF\xBB\xBF");
-        CsvReader reader(decoding);
+        std::optional<WorkbookOutput> sheetOutput;
+        std::optional<TextOutput> textOutput;
+        PlanOutput *planOutput = nullptr;
+        if (workbookOut) {
+            planOutput = &sheetOutput.emplace(outputFd, *arguments.output,
+                                              workbook ? workbook->sheetName() : "Sheet1");
+        } else {
+            if ((arguments.bom || utf16) && !arguments.check)
+                output.write("\xEF\xBB\xBF");
+            planOutput = &textOutput.emplace(output);
+        }
+        const auto finishOutput = [&] {
+            if (sheetOutput)
+                sheetOutput->finish();
+            else
+                output.flush();
+        };
+
         PlanOptions options;
         options.exact = arguments.exact;
         options.rules = arguments.rules;
@@ -497,21 +552,20 @@ int runCommandLine(int argc, char **argv) {
         options.check = arguments.check;
         options.separator = arguments.separator;
         try {
-            TextOutput text(output);
-            summary = planRows(reader, inputName, text, options);
+            summary = planRows(*records, inputName, *planOutput, options);
         } catch (const WriteError &) {
             throw;
         } catch (...) {
-            // The rows planned before the error still reach standard output;
-            // a file named by -o is dropped whole.
+            // The rows planned before the error still reach standard output
+            // or a device; a file named by -o is dropped whole.
             if (!replacing)
-                output.flush();
+                finishOutput();
             throw;
         }
         if (summary.badRows > 0 && replacing)
             replacing->discard();
         else
-            output.flush();
+            finishOutput();
     } catch (const DataError &error) {
         std::string line = error.message + "\n";
         (void)!::write(STDERR_FILENO, line.data(), line.size());

@@ -1,0 +1,278 @@
+// tovanic-plan on workbooks: a payroll kept in a workbook plans as the same
+// payroll in CSV does, in and out, and a bad cell is told by its reference.
+#include "plan_program.h"
+#include "support/zip_parts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <xlsxwriter.h>
+#include <zip.h>
+
+class TestPayrollWorkbooks : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase();
+    void aWorkbookPlansAsItsCsv();
+    void aWorkbookOutIsTheSameFromEitherInput();
+    void aWorkbookOutReadsBackWithItsKinds();
+    void badCellsAreToldByReference();
+    void sheetsAreChosenByName_data();
+    void sheetsAreChosenByName();
+    void badRowsLeaveNoWorkbook();
+    void optionsOfTextAreRefused_data();
+    void optionsOfTextAreRefused();
+
+  private:
+    QString path(const QString &name) const { return directory_.filePath(name); }
+    QTemporaryDir directory_;
+};
+
+namespace {
+
+// The payroll of the README, with a staff number that a spreadsheet keeps as
+// text; the plans were worked by hand.
+const QByteArray kPayrollCsv = "工号,姓名,待发薪金,剩余月份数,已发一次性奖金总和\n"
+                               "00012,张三,100000,12,0\n"
+                               "002,\"李四, 财务部\",200000,12,60000\n"
+                               "003,王五,5000.17,1,\n";
+const QByteArray kPlanHeader = "工号,姓名,待发薪金,剩余月份数,已发一次性奖金总和,"
+                               "月薪,多一分月数,多一分月税,月税,一次性奖金,奖金税,总税,已扣税,"
+                               "全按月薪总税,节税\n";
+const QByteArray kPlans[] = {
+    "6833.33,4,228.33,228.33,18000.00,540.00,3279.96,0.00,4940.04,1660.08",
+    "12666.69,0,1286.67,1286.67,47999.72,9599.94,25039.98,11445.00,27440.04,2400.06",
+    "5000.04,0,45.00,45.00,0.13,0.00,45.00,0.00,45.02,0.02",
+};
+const QByteArray kPlannedCsv = kPlanHeader + "00012,张三,100000,12,0," + kPlans[0] + "\n" +
+                               "002,\"李四, 财务部\",200000,12,60000," + kPlans[1] + "\n" +
+                               "003,王五,5000.17,1,," + kPlans[2] + "\n";
+
+// The payroll as a spreadsheet program writes it: the staff numbers as text,
+// 李四's pay a formula with its value, 王五's bonuses paid left blank, and a
+// row below the data whose cells are formatted but empty.
+bool writePayrollWorkbook(const QString &path) {
+    lxw_workbook *workbook = workbook_new(QFile::encodeName(path).constData());
+    if (!workbook)
+        return false;
+    lxw_worksheet *sheet = workbook_add_worksheet(workbook, "工资");
+    lxw_format *bold = workbook_add_format(workbook);
+    format_set_bold(bold);
+    const char *header[] = {"工号", "姓名", "待发薪金", "剩余月份数", "已发一次性奖金总和"};
+    for (lxw_col_t column = 0; column < 5; ++column)
+        worksheet_write_string(sheet, 0, column, header[column], bold);
+    worksheet_write_string(sheet, 1, 0, "00012", nullptr);
+    worksheet_write_string(sheet, 1, 1, "张三", nullptr);
+    worksheet_write_number(sheet, 1, 2, 100000, nullptr);
+    worksheet_write_number(sheet, 1, 3, 12, nullptr);
+    worksheet_write_number(sheet, 1, 4, 0, nullptr);
+    worksheet_write_string(sheet, 2, 0, "002", nullptr);
+    worksheet_write_string(sheet, 2, 1, "李四, 财务部", nullptr);
+    worksheet_write_formula_num(sheet, 2, 2, "=C2*2", nullptr, 200000);
+    worksheet_write_number(sheet, 2, 3, 12, nullptr);
+    worksheet_write_number(sheet, 2, 4, 60000, nullptr);
+    worksheet_write_string(sheet, 3, 0, "003", nullptr);
+    worksheet_write_string(sheet, 3, 1, "王五", nullptr);
+    worksheet_write_number(sheet, 3, 2, 5000.17, nullptr);
+    worksheet_write_number(sheet, 3, 3, 1, nullptr);
+    for (lxw_col_t column = 0; column < 5; ++column)
+        worksheet_write_blank(sheet, 4, column, bold);
+    return workbook_close(workbook) == LXW_NO_ERROR;
+}
+
+// The bytes of one part of a zip archive; empty when it has none.
+QByteArray zipPart(const QString &path, const char *name) {
+    int error = 0;
+    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    if (!archive)
+        return {};
+    QByteArray bytes;
+    zip_stat_t stat;
+    if (zip_stat(archive, name, 0, &stat) == 0) {
+        if (zip_file_t *file = zip_fopen(archive, name, 0)) {
+            bytes.resize(static_cast<qsizetype>(stat.size));
+            if (zip_fread(file, bytes.data(), stat.size) != static_cast<zip_int64_t>(stat.size))
+                bytes.clear();
+            zip_fclose(file);
+        }
+    }
+    zip_discard(archive);
+    return bytes;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+const char kSheetStart[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                           "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/"
+                           "2006/main\"><sheetData>";
+const char kSheetEnd[] = "</sheetData></worksheet>";
+
+} // namespace
+
+void TestPayrollWorkbooks::initTestCase() {
+    QVERIFY(directory_.isValid());
+    QVERIFY(writePayrollWorkbook(path("pay.xlsx")));
+    writeFile(path("pay.csv"), kPayrollCsv);
+}
+
+void TestPayrollWorkbooks::aWorkbookPlansAsItsCsv() {
+    const PlanRun fromCsv = runPlan({path("pay.csv")});
+    QCOMPARE(fromCsv.status, 0);
+    QCOMPARE(fromCsv.out, kPlannedCsv);
+
+    const PlanRun fromWorkbook = runPlan({path("pay.xlsx")});
+    QCOMPARE(fromWorkbook.status, 0);
+    QCOMPARE(fromWorkbook.out, kPlannedCsv);
+    QCOMPARE(fromWorkbook.err, QByteArray("tovanic-plan: 3 rows planned; sum of 总税 28364.94, "
+                                          "sum of 节税 4060.16; 1 empty row skipped\n"));
+}
+
+// The same cells of the same kinds, whichever form the payroll came in.
+void TestPayrollWorkbooks::aWorkbookOutIsTheSameFromEitherInput() {
+    const QString fromCsv = path("from-csv.xlsx"), fromWorkbook = path("from-workbook.xlsx");
+    QCOMPARE(runPlan({"-q", "-o", fromCsv, path("pay.csv")}).status, 0);
+    QCOMPARE(runPlan({"-q", "-o", fromWorkbook, path("pay.xlsx")}).status, 0);
+    const QByteArray sheet = zipPart(fromCsv, "xl/worksheets/sheet1.xml");
+    QVERIFY(sheet.contains("<sheetData>"));
+    QCOMPARE(zipPart(fromWorkbook, "xl/worksheets/sheet1.xml"), sheet);
+}
+
+// Read back, the workbook written gives the plan's cells as numbers (the
+// shortest decimals of their values) and the staff numbers as the texts
+// they were; the plan is then appended a second time.
+void TestPayrollWorkbooks::aWorkbookOutReadsBackWithItsKinds() {
+    const QString planned = path("planned.xlsx");
+    QCOMPARE(runPlan({"-q", "-o", planned, path("pay.xlsx")}).status, 0);
+    const PlanRun again = runPlan({"-q", planned});
+    QCOMPARE(again.status, 0);
+    const QByteArray carried[] = {
+        "00012,张三,100000,12,0,6833.33,4,228.33,228.33,18000,540,3279.96,0,4940.04,1660.08",
+        "002,\"李四, 财务部\",200000,12,60000,12666.69,0,1286.67,1286.67,47999.72,9599.94,"
+        "25039.98,11445,27440.04,2400.06",
+        "003,王五,5000.17,1,,5000.04,0,45,45,0.13,0,45,0,45.02,0.02",
+    };
+    const QByteArray planColumns = kPlanHeader.mid(kPlanHeader.indexOf("月薪"));
+    QByteArray expected = kPlanHeader.chopped(1) + "," + planColumns;
+    for (int row = 0; row < 3; ++row)
+        expected += carried[row] + "," + kPlans[row] + "\n";
+    QCOMPARE(again.out, expected);
+}
+
+void TestPayrollWorkbooks::badCellsAreToldByReference() {
+    const std::string shared =
+        "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"4\" "
+        "uniqueCount=\"4\"><si><t>姓名</t></si><si><t>待发薪金</t></si><si><t>剩余月份数</t></si>"
+        "<si><t>12x</t></si></sst>";
+    const std::string sheet =
+        std::string(kSheetStart) +
+        "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+        "<c r=\"C1\" t=\"s\"><v>2</v></c></row>"
+        "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>甲</t></is></c><c r=\"B2\"><v>5000</v></c>"
+        "<c r=\"C2\"><v>1</v></c></row>"
+        "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>乙</t></is></c>"
+        "<c r=\"B3\" t=\"s\"><v>3</v></c><c r=\"C3\"><v>12</v></c></row>"
+        "<row r=\"5\"><c r=\"A5\" t=\"inlineStr\"><is><t>丙</t></is></c>"
+        "<c r=\"B5\" t=\"e\"><f>VLOOKUP(A5,D:E,2,FALSE)</f><v>#N/A</v></c><c r=\"C5\"><v>12</v></c>"
+        "</row>"
+        "<row r=\"6\"><c r=\"A6\" t=\"inlineStr\"><is><t>丁</t></is></c><c r=\"B6\"><v>100</v></c>"
+        "<c r=\"C6\"><v>1</v></c><c r=\"D6\" t=\"inlineStr\"><is><t>多</t></is></c></row>" +
+        kSheetEnd;
+    const std::string file = path("bad.xlsx").toStdString();
+    QVERIFY(writeZip(file, workbookParts({{"十二月 工资", sheet}}, shared)));
+
+    const PlanRun run = runPlan({QString::fromStdString(file)}, {}, directory_.path());
+    QCOMPARE(run.status, 65);
+    const QByteArray name = QFile::encodeName(path("bad.xlsx"));
+    QCOMPARE(run.err, name +
+                          ":'十二月 工资'!B3: 待发薪金: \"12x\" is not an amount (plain digits "
+                          "and at most two decimals)\n" +
+                          name + ":'十二月 工资'!B5: 待发薪金: the cell holds the error #N/A\n" +
+                          name + ":'十二月 工资'!D6: 4 fields where the header has 3\n");
+    // Standard output has the rows before the first bad one.
+    QCOMPARE(run.out, QByteArray("姓名,待发薪金,剩余月份数,月薪,多一分月数,多一分月税,月税,"
+                                 "一次性奖金,奖金税,总税,已扣税,全按月薪总税,节税\n"
+                                 "甲,5000,1,5000.00,0,45.00,45.00,0.00,0.00,45.00,0.00,45.00,"
+                                 "0.00\n"));
+}
+
+void TestPayrollWorkbooks::sheetsAreChosenByName_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+    // One person in each sheet: 5000 in one month is taxed 45 (bracket 1 of
+    // 1500 over the allowance), 3500 nothing.
+    const QByteArray header = "待发薪金,剩余月份数,月薪,多一分月数,多一分月税,月税,一次性奖金,"
+                              "奖金税,总税,已扣税,全按月薪总税,节税\n";
+    QTest::newRow("the first by default")
+        << QStringList{} << 0
+        << header + "5000,1,5000.00,0,45.00,45.00,0.00,0.00,45.00,0.00,45.00,0.00\n"
+        << QByteArray();
+    QTest::newRow("the second by name")
+        << QStringList{"--sheet", "二月"} << 0
+        << header + "3500,1,3500.00,0,0.00,0.00,0.00,0.00,0.00,0.00,0.00,0.00\n"
+        << QByteArray();
+    QTest::newRow("a name it has not")
+        << QStringList{"--sheet=三月"} << 65 << QByteArray()
+        << QByteArray("months.xlsx: no sheet named \"三月\" (the sheets: \"一月\", \"二月\")\n");
+}
+
+void TestPayrollWorkbooks::sheetsAreChosenByName() {
+    QFETCH(QStringList, options);
+    QFETCH(int, status);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    const auto sheet = [](const char *pay) {
+        return std::string(kSheetStart) +
+               "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>pay</t></is></c><c r=\"B1\" "
+               "t=\"inlineStr\"><is><t>months</t></is></c></row><row r=\"2\"><c r=\"A2\"><v>" +
+               pay + "</v></c><c r=\"B2\"><v>1</v></c></row>" + kSheetEnd;
+    };
+    QVERIFY(writeZip(path("months.xlsx").toStdString(),
+                     workbookParts({{"一月", sheet("5000")}, {"二月", sheet("3500")}})));
+    // The header's English names are carried through as they stand.
+    out.replace("待发薪金,剩余月份数", "pay,months");
+    const PlanRun run =
+        runPlan(QStringList{"-q"} + options + QStringList{"months.xlsx"}, {}, directory_.path());
+    QCOMPARE(run.status, status);
+    QCOMPARE(run.out, out);
+    QCOMPARE(run.err, err);
+}
+
+void TestPayrollWorkbooks::badRowsLeaveNoWorkbook() {
+    writeFile(path("bad.csv"), "pay,months\n5000,1\n5000,13\n");
+    const QString out = path("never.xlsx");
+    const PlanRun run = runPlan({"-o", out, path("bad.csv")});
+    QCOMPARE(run.status, 65);
+    QVERIFY(!QFile::exists(out));
+    QCOMPARE(QDir(directory_.path()).entryList(QDir::Hidden | QDir::Files).filter("never"),
+             QStringList());
+}
+
+void TestPayrollWorkbooks::optionsOfTextAreRefused_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("--sheet for a text") << QStringList{"--sheet", "Sheet1", "pay.csv"};
+    QTest::newRow("-d for a workbook") << QStringList{"-d", ";", "pay.xlsx"};
+    QTest::newRow("--encoding for a workbook") << QStringList{"--encoding", "GBK", "pay.xlsx"};
+    QTest::newRow("--bom for a workbook out") << QStringList{"--bom", "-o", "out.xlsx", "pay.csv"};
+    QTest::newRow("--output-encoding for a workbook out")
+        << QStringList{"--output-encoding=GBK", "-o", "out.XLSX", "pay.csv"};
+}
+
+void TestPayrollWorkbooks::optionsOfTextAreRefused() {
+    QFETCH(QStringList, arguments);
+    const PlanRun run = runPlan(arguments, {}, directory_.path());
+    QCOMPARE(run.status, 2);
+    QVERIFY2(run.err.endsWith("(see tovanic-plan --help)\n"), run.err.constData());
+    QVERIFY(!QFile::exists(path("out.xlsx")) && !QFile::exists(path("out.XLSX")));
+}
+
+QTEST_GUILESS_MAIN(TestPayrollWorkbooks)
+#include "tst_payroll_workbooks.moc"
