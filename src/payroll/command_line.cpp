@@ -503,7 +503,15 @@ int runCommandLine(int argc, char **argv) {
         std::optional<DecodingSource> decoding;
         std::optional<CsvReader> text;
         RecordSource *records = nullptr;
-        if (workbookIn) {
+        std::string workbookBytes; // of a workbook that comes through a pipe
+        if (workbookIn && !S_ISREG(inputStat.st_mode)) {
+            // A zip archive is read from its end: a pipe's bytes are kept.
+            char block[1 << 16];
+            while (const std::size_t got = file.read(block, sizeof block))
+                workbookBytes.append(block, got);
+            records = &workbook.emplace(std::string_view(workbookBytes), inputName,
+                                        arguments.sheet.value_or(""));
+        } else if (workbookIn) {
             records = &workbook.emplace(inputFd, inputName, arguments.sheet.value_or(""));
         } else {
             decoding.emplace(file, arguments.encoding.value_or(""));

@@ -11,12 +11,20 @@
 #include <xlsxwriter.h>
 #include <zip.h>
 
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
 class TestPayrollWorkbooks : public QObject {
     Q_OBJECT
 
   private slots:
     void initTestCase();
     void aWorkbookPlansAsItsCsv();
+    void aWorkbookThroughAPipeIsRead();
     void aWorkbookOutIsTheSameFromEitherInput();
     void aWorkbookOutReadsBackWithItsKinds();
     void badCellsAreToldByReference();
@@ -132,6 +140,41 @@ void TestPayrollWorkbooks::aWorkbookPlansAsItsCsv() {
     QCOMPARE(fromWorkbook.out, kPlannedCsv);
     QCOMPARE(fromWorkbook.err, QByteArray("tovanic-plan: 3 rows planned; sum of 总税 28364.94, "
                                           "sum of 节税 4060.16; 1 empty row skipped\n"));
+}
+
+// A FIFO cannot be read from its end, as a zip archive is: its bytes are
+// kept first.
+void TestPayrollWorkbooks::aWorkbookThroughAPipeIsRead() {
+    const QString fifo = path("piped.xlsx");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QFile source(path("pay.xlsx"));
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    const QByteArray bytes = source.readAll();
+    // The writing end opens once the program has opened the reading one,
+    // and gives up after a while rather than wait for ever.
+    std::thread writer([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        int fd = -1;
+        while (fd < 0 && std::chrono::steady_clock::now() < deadline) {
+            fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd < 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (fd < 0)
+            return;
+        ::fcntl(fd, F_SETFL, 0);
+        for (qsizetype at = 0; at < bytes.size();) {
+            const ssize_t written = ::write(fd, bytes.constData() + at, bytes.size() - at);
+            if (written < 0 && errno != EINTR)
+                break;
+            at += written > 0 ? written : 0;
+        }
+        ::close(fd);
+    });
+    const PlanRun run = runPlan({"-q", fifo});
+    writer.join();
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, kPlannedCsv);
 }
 
 // The same cells of the same kinds, whichever form the payroll came in.
