@@ -23,6 +23,7 @@ class TestPayrollWorkbooks : public QObject {
 
   private slots:
     void initTestCase();
+    void aWorkbookPlansAsItsCsv_data();
     void aWorkbookPlansAsItsCsv();
     void aWorkbookThroughAPipeIsRead();
     void aWorkbookOutIsTheSameFromEitherInput();
@@ -128,18 +129,52 @@ void TestPayrollWorkbooks::initTestCase() {
     QVERIFY(directory_.isValid());
     QVERIFY(writePayrollWorkbook(path("pay.xlsx")));
     writeFile(path("pay.csv"), kPayrollCsv);
+    // The same payroll as a spreadsheet keeps it: texts shared, a rich text
+    // in runs, 李四's pay a formula with its value, 5000.17 stored with the
+    // seventeen digits that give back its double exactly, the cells of the
+    // bonuses paid and of rows below the data missing.
+    const std::string shared =
+        "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"11\" "
+        "uniqueCount=\"11\"><si><t>工号</t></si><si><t>姓名</t></si><si><t>待发薪金</t></si>"
+        "<si><t>剩余月份数</t></si><si><r><t>已发一次性</t></r><r><rPr><b/></rPr>"
+        "<t>奖金总和</t></r></si><si><t>00012</t></si><si><t>张三</t><rPh sb=\"0\" eb=\"2\">"
+        "<t>zhang san</t></rPh></si><si><t>002</t></si><si><t xml:space=\"preserve\">李四, "
+        "财务部</t></si><si><t>003</t></si><si><t>王五</t></si></sst>";
+    const std::string sheet =
+        std::string(kSheetStart) +
+        "<row r=\"1\" spans=\"1:5\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\">"
+        "<v>1</v></c><c r=\"C1\" t=\"s\"><v>2</v></c><c r=\"D1\" t=\"s\"><v>3</v></c>"
+        "<c r=\"E1\" t=\"s\"><v>4</v></c></row>"
+        "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>5</v></c><c r=\"B2\" t=\"s\"><v>6</v></c>"
+        "<c r=\"C2\"><v>100000</v></c><c r=\"D2\"><v>12</v></c><c r=\"E2\"><v>0</v></c></row>"
+        "<row r=\"3\"><c r=\"A3\" t=\"s\"><v>7</v></c><c r=\"B3\" t=\"s\"><v>8</v></c>"
+        "<c r=\"C3\"><f>C2*2</f><v>200000</v></c><c r=\"D3\"><v>12</v></c><c r=\"E3\">"
+        "<v>60000</v></c></row>"
+        "<row r=\"4\"><c r=\"A4\" t=\"s\"><v>9</v></c><c r=\"B4\" t=\"s\"><v>10</v></c>"
+        "<c r=\"C4\" s=\"1\"><v>5000.1700000000001</v></c><c r=\"D4\"><v>1</v></c>"
+        "<c r=\"E4\" s=\"1\"/></row>" +
+        kSheetEnd;
+    QVERIFY(
+        writeZip(path("stored.xlsx").toStdString(), workbookParts({{"Sheet1", sheet}}, shared)));
+}
+
+void TestPayrollWorkbooks::aWorkbookPlansAsItsCsv_data() {
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QByteArray>("summary");
+    const QByteArray planned =
+        "tovanic-plan: 3 rows planned; sum of 总税 28364.94, sum of 节税 4060.16";
+    QTest::newRow("the CSV") << "pay.csv" << planned + "\n";
+    QTest::newRow("written by a library") << "pay.xlsx" << planned + "; 1 empty row skipped\n";
+    QTest::newRow("as a spreadsheet stores it") << "stored.xlsx" << planned + "\n";
 }
 
 void TestPayrollWorkbooks::aWorkbookPlansAsItsCsv() {
-    const PlanRun fromCsv = runPlan({path("pay.csv")});
-    QCOMPARE(fromCsv.status, 0);
-    QCOMPARE(fromCsv.out, kPlannedCsv);
-
-    const PlanRun fromWorkbook = runPlan({path("pay.xlsx")});
-    QCOMPARE(fromWorkbook.status, 0);
-    QCOMPARE(fromWorkbook.out, kPlannedCsv);
-    QCOMPARE(fromWorkbook.err, QByteArray("tovanic-plan: 3 rows planned; sum of 总税 28364.94, "
-                                          "sum of 节税 4060.16; 1 empty row skipped\n"));
+    QFETCH(QString, input);
+    QFETCH(QByteArray, summary);
+    const PlanRun run = runPlan({path(input)});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, kPlannedCsv);
+    QCOMPARE(run.err, summary);
 }
 
 // A FIFO cannot be read from its end, as a zip archive is: its bytes are
