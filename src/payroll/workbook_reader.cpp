@@ -16,6 +16,7 @@
 #include <map>
 #include <new>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -907,6 +908,15 @@ WorkbookReader::WorkbookReader(int fd, std::string_view inputName, std::string_v
         throw ReadError{errno};
     if (got > 0 && isCompoundFile(std::string_view(start, static_cast<std::size_t>(got))))
         throw compoundFileError(state_->inputName);
+    // The archive's directory is at its end: it is read from a file, where
+    // the reader can go back and forth.
+    struct stat status;
+    if (::fstat(fd, &status) != 0)
+        throw ReadError{errno};
+    if (!S_ISREG(status.st_mode))
+        throw DataError{state_->inputName +
+                        ": a workbook is read from a file, not from a pipe or a device (save it "
+                        "to a file first)"};
     const int own = ::dup(fd); // libzip closes the descriptor it is given
     if (own < 0)
         throw ReadError{errno};
