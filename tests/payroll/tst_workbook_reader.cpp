@@ -33,6 +33,7 @@ class TestWorkbookReader : public QObject {
     void oneCellUnderAHeader();
     void workbooksThatCannotBeRead_data();
     void workbooksThatCannotBeRead();
+    void aPipeIsRefused();
     void placesNameTheSheet_data();
     void placesNameTheSheet();
     void manyRowsComeInOrder();
@@ -405,6 +406,22 @@ void TestWorkbookReader::workbooksThatCannotBeRead() {
     QFETCH(QByteArray, sheet);
     QFETCH(QByteArray, message);
     QCOMPARE(errorOf(bytes, sheet), message);
+}
+
+// A zip archive is read from its end, which a pipe cannot go back to.
+void TestWorkbookReader::aPipeIsRefused() {
+    int ends[2];
+    QCOMPARE(::pipe(ends), 0);
+    QByteArray message;
+    try {
+        WorkbookReader reader(ends[0], "in.xlsx");
+    } catch (const DataError &error) {
+        message = QByteArray::fromStdString(error.message);
+    }
+    ::close(ends[0]);
+    ::close(ends[1]);
+    QCOMPARE(message, QByteArray("in.xlsx: a workbook is read from a file, not from a pipe or a "
+                                 "device (save it to a file first)"));
 }
 
 void TestWorkbookReader::placesNameTheSheet_data() {
