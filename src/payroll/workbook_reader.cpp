@@ -16,6 +16,7 @@
 #include <map>
 #include <new>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -907,6 +908,15 @@ WorkbookReader::WorkbookReader(int fd, std::string_view inputName, std::string_v
         throw ReadError{errno};
     if (got > 0 && isCompoundFile(std::string_view(start, static_cast<std::size_t>(got))))
         throw compoundFileError(state_->inputName);
+    // The archive's directory is at its end: it is read from a file, where
+    // the reader can go back and forth.
+    struct stat status;
+    if (::fstat(fd, &status) != 0)
+        throw ReadError{errno};
+    if (!S_ISREG(status.st_mode))
+        throw DataError{state_->inputName +
+                        ": a workbook is read from a file, not from a pipe or a device (save it "
+                        "to a file first)"};
     const int own = ::dup(fd); // libzip closes the descriptor it is given
     if (own < 0)
         throw ReadError{errno};
@@ -947,20 +957,18 @@ WorkbookReader::WorkbookReader(std::string_view bytes, std::string_view inputNam
 }
 
 void WorkbookReader::State::load(std::string_view wanted) {
-    State &state = *this;
-    zip_t *archive = state.archive.get();
-    const std::string &inputName = state.inputName;
+    zip_t *const zip = archive.get();
 
-    WorkbookHandler workbook(state.stream, inputName);
+    WorkbookHandler workbook(stream, inputName);
     {
-        PartStream part(archive, "xl/workbook.xml", inputName, workbook);
-        state.stream = &part;
+        PartStream part(zip, "xl/workbook.xml", inputName, workbook);
+        stream = &part;
         part.parseAll();
     }
-    RelationshipsHandler relationships(state.stream, inputName);
-    if (PartStream::exists(archive, "xl/_rels/workbook.xml.rels")) {
-        PartStream part(archive, "xl/_rels/workbook.xml.rels", inputName, relationships);
-        state.stream = &part;
+    RelationshipsHandler relationships(stream, inputName);
+    if (PartStream::exists(zip, "xl/_rels/workbook.xml.rels")) {
+        PartStream part(zip, "xl/_rels/workbook.xml.rels", inputName, relationships);
+        stream = &part;
         part.parseAll();
     }
     if (workbook.sheets.empty())
@@ -986,26 +994,26 @@ void WorkbookReader::State::load(std::string_view wanted) {
         }
         chosen = &*found;
     }
-    state.sheetName = chosen->name;
+    sheetName = chosen->name;
     const auto target = relationships.targets.find(chosen->relationship);
     if (target == relationships.targets.end())
         throw DataError{inputName + ": the sheet " + shown(chosen->name) +
                         " has no part in the workbook"};
 
     std::string sharedPart = relationships.sharedStrings;
-    if (sharedPart.empty() && PartStream::exists(archive, "xl/sharedStrings.xml"))
+    if (sharedPart.empty() && PartStream::exists(zip, "xl/sharedStrings.xml"))
         sharedPart = "xl/sharedStrings.xml";
     if (!sharedPart.empty()) {
-        SharedStringsHandler strings(state.stream, inputName, state.sharedStrings);
-        PartStream part(archive, sharedPart, inputName, strings);
-        state.stream = &part;
+        SharedStringsHandler strings(stream, inputName, sharedStrings);
+        PartStream part(zip, sharedPart, inputName, strings);
+        stream = &part;
         part.parseAll();
     }
-    state.sharedStrings.text.shrink_to_fit();
-    state.sharedStrings.ends.shrink_to_fit();
+    sharedStrings.text.shrink_to_fit();
+    sharedStrings.ends.shrink_to_fit();
 
-    state.sheet = std::make_unique<PartStream>(archive, target->second, inputName, state);
-    state.stream = state.sheet.get();
+    sheet = std::make_unique<PartStream>(zip, target->second, inputName, *this);
+    stream = sheet.get();
 }
 
 bool WorkbookReader::read(RawRecords &into, std::size_t mostRecords, std::size_t mostBytes) {

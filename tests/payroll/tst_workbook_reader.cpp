@@ -33,6 +33,7 @@ class TestWorkbookReader : public QObject {
     void oneCellUnderAHeader();
     void workbooksThatCannotBeRead_data();
     void workbooksThatCannotBeRead();
+    void aPipeIsRefused();
     void placesNameTheSheet_data();
     void placesNameTheSheet();
     void manyRowsComeInOrder();
@@ -214,16 +215,19 @@ QByteArray readAll(WorkbookReader &reader, std::size_t batch, bool keep) {
     return text;
 }
 
-// The message of the error the workbook is read with, or "" with none.
-QByteArray errorOf(const QByteArray &bytes, const QByteArray &sheet) {
+// The records handed over before the error the workbook is read with, as
+// `described` gives them, then the error's message.
+QByteArray recordsThenError(const QByteArray &bytes, const QByteArray &sheet) {
+    RawRecords records;
     try {
         WorkbookReader reader(std::string_view(bytes.constData(), bytes.size()), "in.xlsx",
                               std::string_view(sheet.constData(), sheet.size()));
-        readAll(reader, 100, false);
+        for (bool more = true; more;)
+            more = reader.read(records, 100, std::size_t{1} << 20);
     } catch (const DataError &error) {
-        return QByteArray::fromStdString(error.message);
+        return described(records) + QByteArray::fromStdString(error.message);
     }
-    return {};
+    return described(records) + "no error";
 }
 
 } // namespace
@@ -365,7 +369,7 @@ void TestWorkbookReader::oneCellUnderAHeader() {
 void TestWorkbookReader::workbooksThatCannotBeRead_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QByteArray>("sheet");
-    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QByteArray>("seen"); // the records before the error, then its message
 
     QTest::newRow("a CSV text") << QByteArray("Name,Pay\nLi,100\n") << QByteArray()
                                 << QByteArray("in.xlsx: not a workbook (Not a zip archive)");
@@ -387,24 +391,48 @@ void TestWorkbookReader::workbooksThatCannotBeRead_data() {
                             "</sheetData></worksheet>")
         << QByteArray()
         << QByteArray("in.xlsx: xl/worksheets/sheet1.xml: mismatched tag on line 3");
+    // Entities that expand to more entities could fill the memory.
+    QTest::newRow("a document type")
+        << oneSheetWorkbook("<!DOCTYPE worksheet [<!ENTITY a \"aaaa\">]>" + plainSheet({}))
+        << QByteArray()
+        << QByteArray("in.xlsx: xl/worksheets/sheet1.xml: a document type, which a workbook's "
+                      "parts do not have");
     QTest::newRow("a column beyond XFD")
-        << oneSheetWorkbook(plainSheet("<row r=\"1\"><c r=\"XFD1\"><v>1</v></c></row>"
+        << oneSheetWorkbook(plainSheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
                                        "<row r=\"2\"><c r=\"XFE2\"><v>1</v></c></row>"))
         << QByteArray()
-        << QByteArray("in.xlsx:Sheet1!2:2: the cell \"XFE2\" is beyond the last column of a "
+        << QByteArray("1 [n] 1\n"
+                      "in.xlsx:Sheet1!2:2: the cell \"XFE2\" is beyond the last column of a "
                       "sheet, XFD");
     QTest::newRow("rows out of order")
         << oneSheetWorkbook(plainSheet("<row r=\"3\"><c><v>1</v></c></row>"
                                        "<row r=\"2\"><c><v>1</v></c></row>"))
         << QByteArray()
-        << QByteArray("in.xlsx:Sheet1!2:2: the row comes after row 3 (the rows are not in order)");
+        << QByteArray("3 [n] 1\n"
+                      "in.xlsx:Sheet1!2:2: the row comes after row 3 (the rows are not in order)");
 }
 
 void TestWorkbookReader::workbooksThatCannotBeRead() {
     QFETCH(QByteArray, bytes);
     QFETCH(QByteArray, sheet);
-    QFETCH(QByteArray, message);
-    QCOMPARE(errorOf(bytes, sheet), message);
+    QFETCH(QByteArray, seen);
+    QCOMPARE(recordsThenError(bytes, sheet), seen);
+}
+
+// A zip archive is read from its end, which a pipe cannot go back to.
+void TestWorkbookReader::aPipeIsRefused() {
+    int ends[2];
+    QCOMPARE(::pipe(ends), 0);
+    QByteArray message;
+    try {
+        WorkbookReader reader(ends[0], "in.xlsx");
+    } catch (const DataError &error) {
+        message = QByteArray::fromStdString(error.message);
+    }
+    ::close(ends[0]);
+    ::close(ends[1]);
+    QCOMPARE(message, QByteArray("in.xlsx: a workbook is read from a file, not from a pipe or a "
+                                 "device (save it to a file first)"));
 }
 
 void TestWorkbookReader::placesNameTheSheet_data() {
