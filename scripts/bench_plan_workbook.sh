@@ -42,25 +42,7 @@ awk -v rows="$rows" 'BEGIN {
 }' >"$work/payroll.csv"
 "$program" --quiet -o "$work/payroll.xlsx" "$work/payroll.csv"
 
-# time_runs NAME COMMAND...: median seconds and peak KiB of RUNS runs.
-time_runs() {
-    local name=$1
-    shift
-    local run
-    : >"$work/$name.s"
-    : >"$work/$name.kib"
-    for ((run = 1; run <= runs; run++)); do
-        /usr/bin/time -f "%e %M" -o "$work/$name.time" "$@" >/dev/null
-        read -r seconds kib <"$work/$name.time"
-        echo "$seconds" >>"$work/$name.s"
-        echo "$kib" >>"$work/$name.kib"
-    done
-    local median peak
-    median=$(sort -g "$work/$name.s" |
-        awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')
-    peak=$(sort -g "$work/$name.kib" | tail -n 1)
-    printf "  %-34s %8.2f s %8.1f MiB\n" "$name" "$median" "$(echo "$peak" | awk '{ print $1 / 1024 }')"
-}
+. scripts/timing.sh
 
 printf "%d rows: CSV %.1f MiB, workbook %.1f MiB; median of %d runs, peak resident memory\n" \
     "$rows" "$(stat -c %s "$work/payroll.csv" | awk '{ print $1 / 1048576 }')" \

@@ -18,6 +18,8 @@ bool needsQuotes(std::string_view text, char separator) {
     return false;
 }
 
+} // namespace
+
 void writeAll(int fd, const char *data, std::size_t size) {
     while (size > 0) {
         const ssize_t wrote = ::write(fd, data, size);
@@ -30,8 +32,6 @@ void writeAll(int fd, const char *data, std::size_t size) {
         size -= static_cast<std::size_t>(wrote);
     }
 }
-
-} // namespace
 
 void appendField(std::string &line, std::string_view text, char separator) {
     if (!needsQuotes(text, separator)) {

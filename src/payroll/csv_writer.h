@@ -75,6 +75,10 @@ struct WriteError {
     int error;
 };
 
+// Writes all the bytes to fd, however few each write takes. Throws
+// WriteError.
+void writeAll(int fd, const char *data, std::size_t size);
+
 class Encoder;
 
 // Writes to a file descriptor through one big buffer, converted by the

@@ -166,19 +166,6 @@ void check(lxw_error error) {
         throw WriteError{error == LXW_ERROR_MEMORY_MALLOC_FAILED ? ENOMEM : EIO};
 }
 
-void writeAll(int fd, const char *bytes, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, bytes, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            throw WriteError{errno};
-        }
-        bytes += written;
-        size -= static_cast<std::size_t>(written);
-    }
-}
-
 } // namespace
 
 std::string sheetNameFor(std::string_view wanted) {
