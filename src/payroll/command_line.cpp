@@ -516,6 +516,11 @@ int runCommandLine(int argc, char **argv) {
         } else {
             decoding.emplace(file, arguments.encoding.value_or(""));
             decoding->start();
+            // A zip archive's first bytes: a workbook given under another name.
+            if (!arguments.encoding && decoding->firstBytes().starts_with("PK\x03\x04"))
+                throw DataError{inputName +
+                                ": a zip archive, as a workbook is, not text (a workbook is read "
+                                "from a FILE whose name ends in .xlsx)"};
             records = &text.emplace(*decoding);
         }
 

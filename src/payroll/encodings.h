@@ -47,6 +47,8 @@ class DecodingSource : public ByteSource {
     void start();
     // The input's encoding, as start() settled it.
     const std::string &encoding() const { return encoding_; }
+    // After start(), before any read: the first bytes of the input, as read.
+    std::string_view firstBytes() const { return std::string_view(held_).substr(heldFrom_); }
     // Throws ReadError and DecodeError; the text before a bad byte is
     // handed over first.
     std::size_t read(char *into, std::size_t most) override;

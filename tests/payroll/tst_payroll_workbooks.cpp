@@ -32,6 +32,8 @@ class TestPayrollWorkbooks : public QObject {
     void sheetsAreChosenByName_data();
     void sheetsAreChosenByName();
     void badRowsLeaveNoWorkbook();
+    void aWorkbookUnderAnotherNameIsTold_data();
+    void aWorkbookUnderAnotherNameIsTold();
     void optionsOfTextAreRefused_data();
     void optionsOfTextAreRefused();
 
@@ -332,6 +334,28 @@ void TestPayrollWorkbooks::badRowsLeaveNoWorkbook() {
     QVERIFY(!QFile::exists(out));
     QCOMPARE(QDir(directory_.path()).entryList(QDir::Hidden | QDir::Files).filter("never"),
              QStringList());
+}
+
+void TestPayrollWorkbooks::aWorkbookUnderAnotherNameIsTold_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("on standard input") << QStringList{} << QByteArray("<stdin>");
+    QTest::newRow("named .csv") << QStringList{"pay-copy.csv"} << QByteArray("pay-copy.csv");
+}
+
+void TestPayrollWorkbooks::aWorkbookUnderAnotherNameIsTold() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, name);
+    QFile workbook(path("pay.xlsx"));
+    QVERIFY(workbook.open(QIODevice::ReadOnly));
+    const QByteArray bytes = workbook.readAll();
+    writeFile(path("pay-copy.csv"), bytes);
+    const PlanRun run =
+        runPlan(arguments, arguments.isEmpty() ? bytes : QByteArray(), directory_.path());
+    QCOMPARE(run.status, 65);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(run.err, name + ": a zip archive, as a workbook is, not text (a workbook is read "
+                             "from a FILE whose name ends in .xlsx)\n");
 }
 
 void TestPayrollWorkbooks::optionsOfTextAreRefused_data() {
