@@ -11,12 +11,7 @@
 #include <xlsxwriter.h>
 #include <zip.h>
 
-#include <cerrno>
-#include <chrono>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <thread>
-#include <unistd.h>
 
 class TestPayrollWorkbooks : public QObject {
     Q_OBJECT
@@ -184,32 +179,16 @@ void TestPayrollWorkbooks::aWorkbookPlansAsItsCsv() {
 void TestPayrollWorkbooks::aWorkbookThroughAPipeIsRead() {
     const QString fifo = path("piped.xlsx");
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    QFile source(path("pay.xlsx"));
-    QVERIFY(source.open(QIODevice::ReadOnly));
-    const QByteArray bytes = source.readAll();
-    // The writing end opens once the program has opened the reading one,
-    // and gives up after a while rather than wait for ever.
-    std::thread writer([&] {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        int fd = -1;
-        while (fd < 0 && std::chrono::steady_clock::now() < deadline) {
-            fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
-            if (fd < 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        if (fd < 0)
-            return;
-        ::fcntl(fd, F_SETFL, 0);
-        for (qsizetype at = 0; at < bytes.size();) {
-            const ssize_t written = ::write(fd, bytes.constData() + at, bytes.size() - at);
-            if (written < 0 && errno != EINTR)
-                break;
-            at += written > 0 ? written : 0;
-        }
-        ::close(fd);
-    });
+    // The writing end is a process of its own (a thread started after a fork
+    // troubles ThreadSanitizer); it opens once the program opens its end.
+    QProcess writer;
+    writer.start("/bin/sh", {"-c", "exec cat \"$1\" > \"$2\"", "sh", path("pay.xlsx"), fifo});
+    QVERIFY(writer.waitForStarted(10000));
     const PlanRun run = runPlan({"-q", fifo});
-    writer.join();
+    if (!writer.waitForFinished(10000)) {
+        writer.kill();
+        writer.waitForFinished(5000);
+    }
     QCOMPARE(run.status, 0);
     QCOMPARE(run.out, kPlannedCsv);
 }
