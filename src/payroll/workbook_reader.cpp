@@ -55,10 +55,6 @@ const XML_Char *attribute(const XML_Char **attributes, std::string_view name) {
     return nullptr;
 }
 
-bool endsWith(std::string_view text, std::string_view end) {
-    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
-}
-
 std::string_view trimmed(std::string_view text) {
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
     while (!text.empty() && blank(text.front()))
@@ -504,7 +500,7 @@ class RelationshipsHandler : public XmlHandler {
         if (!id || !target || (mode && std::string_view(mode) == "External"))
             return;
         std::string part = resolvedTarget("xl/", target);
-        if (type && endsWith(type, "/sharedStrings"))
+        if (type && std::string_view(type).ends_with("/sharedStrings"))
             sharedStrings = part;
         kept_ += std::strlen(id) + part.size() + 64;
         if (kept_ > kMostListBytes)

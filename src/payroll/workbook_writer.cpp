@@ -1,5 +1,6 @@
 #include "payroll/workbook_writer.h"
 
+#include "payroll/amounts.h"
 #include "payroll/csv_fields.h"
 #include "payroll/csv_reader.h"
 #include "payroll/messages.h"
@@ -83,13 +84,6 @@ bool readNumber(std::string_view text, double &number) {
     const char *const end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, number);
     return error == std::errc() && stop == end && std::isfinite(number);
-}
-
-std::string_view trimmed(std::string_view text) {
-    const std::size_t begin = text.find_first_not_of(" \t");
-    if (begin == std::string_view::npos)
-        return {};
-    return text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
 }
 
 // The width of a number shown with two decimals, as the plan's amounts are.
@@ -258,7 +252,7 @@ struct WorkbookOutput::State {
         case CellKind::Empty:
             return;
         case CellKind::Number:
-            if (readNumber(trimmed(text), number))
+            if (readNumber(trimBlanks(text), number))
                 return writeNumber(column, number, nullptr, numberWidth(number));
             return writeText(column, text, nullptr);
         case CellKind::Truth:
@@ -272,7 +266,7 @@ struct WorkbookOutput::State {
         }
         // No kind known: as the plan reads the column.
         if (column < numberColumn.size() && numberColumn[column] &&
-            readNumber(trimmed(text), number))
+            readNumber(trimBlanks(text), number))
             return writeNumber(column, number, nullptr, numberWidth(number));
         writeText(column, text, nullptr);
     }

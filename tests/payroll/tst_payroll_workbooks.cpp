@@ -130,15 +130,15 @@ void TestPayrollWorkbooks::initTestCase() {
     // in runs, 李四's pay a formula with its value, 5000.17 stored with the
     // seventeen digits that give back its double exactly, the cells of the
     // bonuses paid and of rows below the data missing.
-    const std::string shared =
+    const QByteArray shared =
         "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"11\" "
         "uniqueCount=\"11\"><si><t>工号</t></si><si><t>姓名</t></si><si><t>待发薪金</t></si>"
         "<si><t>剩余月份数</t></si><si><r><t>已发一次性</t></r><r><rPr><b/></rPr>"
         "<t>奖金总和</t></r></si><si><t>00012</t></si><si><t>张三</t><rPh sb=\"0\" eb=\"2\">"
         "<t>zhang san</t></rPh></si><si><t>002</t></si><si><t xml:space=\"preserve\">李四, "
         "财务部</t></si><si><t>003</t></si><si><t>王五</t></si></sst>";
-    const std::string sheet =
-        std::string(kSheetStart) +
+    const QByteArray sheet =
+        QByteArray(kSheetStart) +
         "<row r=\"1\" spans=\"1:5\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\">"
         "<v>1</v></c><c r=\"C1\" t=\"s\"><v>2</v></c><c r=\"D1\" t=\"s\"><v>3</v></c>"
         "<c r=\"E1\" t=\"s\"><v>4</v></c></row>"
@@ -151,8 +151,7 @@ void TestPayrollWorkbooks::initTestCase() {
         "<c r=\"C4\" s=\"1\"><v>5000.1700000000001</v></c><c r=\"D4\"><v>1</v></c>"
         "<c r=\"E4\" s=\"1\"/></row>" +
         kSheetEnd;
-    QVERIFY(
-        writeZip(path("stored.xlsx").toStdString(), workbookParts({{"Sheet1", sheet}}, shared)));
+    writeFile(path("stored.xlsx"), zipOf(workbookParts({{"Sheet1", sheet}}, shared)));
 }
 
 void TestPayrollWorkbooks::aWorkbookPlansAsItsCsv_data() {
@@ -225,12 +224,12 @@ void TestPayrollWorkbooks::aWorkbookOutReadsBackWithItsKinds() {
 }
 
 void TestPayrollWorkbooks::badCellsAreToldByReference() {
-    const std::string shared =
+    const QByteArray shared =
         "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"4\" "
         "uniqueCount=\"4\"><si><t>姓名</t></si><si><t>待发薪金</t></si><si><t>剩余月份数</t></si>"
         "<si><t>12x</t></si></sst>";
-    const std::string sheet =
-        std::string(kSheetStart) +
+    const QByteArray sheet =
+        QByteArray(kSheetStart) +
         "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
         "<c r=\"C1\" t=\"s\"><v>2</v></c></row>"
         "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>甲</t></is></c><c r=\"B2\"><v>5000</v></c>"
@@ -243,10 +242,9 @@ void TestPayrollWorkbooks::badCellsAreToldByReference() {
         "<row r=\"6\"><c r=\"A6\" t=\"inlineStr\"><is><t>丁</t></is></c><c r=\"B6\"><v>100</v></c>"
         "<c r=\"C6\"><v>1</v></c><c r=\"D6\" t=\"inlineStr\"><is><t>多</t></is></c></row>" +
         kSheetEnd;
-    const std::string file = path("bad.xlsx").toStdString();
-    QVERIFY(writeZip(file, workbookParts({{"十二月 工资", sheet}}, shared)));
+    writeFile(path("bad.xlsx"), zipOf(workbookParts({{"十二月 工资", sheet}}, shared)));
 
-    const PlanRun run = runPlan({QString::fromStdString(file)}, {}, directory_.path());
+    const PlanRun run = runPlan({path("bad.xlsx")}, {}, directory_.path());
     QCOMPARE(run.status, 65);
     const QByteArray name = QFile::encodeName(path("bad.xlsx"));
     QCOMPARE(run.err, name +
@@ -289,13 +287,13 @@ void TestPayrollWorkbooks::sheetsAreChosenByName() {
     QFETCH(QByteArray, out);
     QFETCH(QByteArray, err);
     const auto sheet = [](const char *pay) {
-        return std::string(kSheetStart) +
+        return QByteArray(kSheetStart) +
                "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>pay</t></is></c><c r=\"B1\" "
                "t=\"inlineStr\"><is><t>months</t></is></c></row><row r=\"2\"><c r=\"A2\"><v>" +
                pay + "</v></c><c r=\"B2\"><v>1</v></c></row>" + kSheetEnd;
     };
-    QVERIFY(writeZip(path("months.xlsx").toStdString(),
-                     workbookParts({{"一月", sheet("5000")}, {"二月", sheet("3500")}})));
+    writeFile(path("months.xlsx"),
+              zipOf(workbookParts({{"一月", sheet("5000")}, {"二月", sheet("3500")}})));
     // The header's English names are carried through as they stand.
     out.replace("待发薪金,剩余月份数", "pay,months");
     const PlanRun run =

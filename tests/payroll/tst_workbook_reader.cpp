@@ -5,6 +5,7 @@
 #include "payroll/csv_reader.h"
 #include "payroll/messages.h"
 #include "payroll/workbook_reader.h"
+#include "support/zip_parts.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -42,60 +43,12 @@ class TestWorkbookReader : public QObject {
 
 namespace {
 
-using Parts = QList<std::pair<QByteArray, QByteArray>>; // name, content
-
-// A zip archive of the parts, in memory.
-QByteArray zipOf(const Parts &parts) {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t *buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
-    zip_t *archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
-    if (!archive)
-        qFatal("cannot make a zip archive: %s", zip_error_strerror(&error));
-    zip_source_keep(buffer);
-    for (const auto &[name, content] : parts) {
-        zip_source_t *source = zip_source_buffer(archive, content.constData(),
-                                                 static_cast<zip_uint64_t>(content.size()), 0);
-        if (zip_file_add(archive, name.constData(), source, ZIP_FL_ENC_UTF_8) < 0)
-            qFatal("cannot add %s", name.constData());
-    }
-    if (zip_close(archive) < 0)
-        qFatal("cannot close the zip archive");
-    QByteArray bytes;
-    zip_source_open(buffer);
-    zip_source_seek(buffer, 0, SEEK_END);
-    bytes.resize(static_cast<qsizetype>(zip_source_tell(buffer)));
-    zip_source_seek(buffer, 0, SEEK_SET);
-    zip_source_read(buffer, bytes.data(), static_cast<zip_uint64_t>(bytes.size()));
-    zip_source_close(buffer);
-    zip_source_free(buffer);
-    zip_error_fini(&error);
-    return bytes;
-}
-
-const QByteArray kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-const QByteArray kRelationships =
-    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-
-QByteArray workbookXml(const QList<QByteArray> &sheetNames) {
-    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                     "<workbook xmlns=\"" +
-                     kMain + "\" xmlns:r=\"" + kRelationships + "\"><sheets>";
-    for (qsizetype i = 0; i < sheetNames.size(); ++i)
-        xml += "<sheet name=\"" + sheetNames[i] + "\" sheetId=\"" + QByteArray::number(i + 1) +
-               "\" r:id=\"rId" + QByteArray::number(i + 1) + "\"/>";
-    return xml + "</sheets></workbook>";
-}
+const QByteArray &kMain = kSpreadsheetNamespace;
+const QByteArray &kRelationships = kRelationshipsNamespace;
 
 // A workbook of one sheet of that name whose part is `sheetXml`.
 QByteArray oneSheetWorkbook(const QByteArray &sheetXml, const QByteArray &sheetName = "Sheet1") {
-    return zipOf(
-        {{"xl/workbook.xml", workbookXml({sheetName})},
-         {"xl/_rels/workbook.xml.rels",
-          "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
-          "relationships\"><Relationship Id=\"rId1\" Type=\"" +
-              kRelationships + "/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
-         {"xl/worksheets/sheet1.xml", sheetXml}});
+    return zipOf(workbookParts({{sheetName, sheetXml}}));
 }
 
 QByteArray plainSheet(const QByteArray &rows) {
@@ -493,18 +446,12 @@ void TestWorkbookReader::manyRowsComeInOrder() {
 // the row's fields kept empty; the rows around it as they are.
 void TestWorkbookReader::aRowTooLongIsAFault() {
     const QByteArray longText(600000, 'x');
-    const QByteArray bytes = zipOf(
-        {{"xl/workbook.xml", workbookXml({"Sheet1"})},
-         {"xl/_rels/workbook.xml.rels",
-          "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-          "<Relationship Id=\"rId1\" Type=\"" +
-              kRelationships + "/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
-         {"xl/sharedStrings.xml",
-          "<sst xmlns=\"" + kMain + "\"><si><t>" + longText + "</t></si><si><t>a</t></si></sst>"},
-         {"xl/worksheets/sheet1.xml",
+    const QByteArray bytes = zipOf(workbookParts(
+        {{"Sheet1",
           plainSheet("<row><c t=\"s\"><v>1</v></c><c t=\"s\"><v>1</v></c><c t=\"s\"><v>1</v></c>"
                      "</row><row><c t=\"s\"><v>0</v></c><c t=\"s\"><v>0</v></c></row>"
-                     "<row><c t=\"s\"><v>1</v></c></row>")}});
+                     "<row><c t=\"s\"><v>1</v></c></row>")}},
+        "<sst xmlns=\"" + kMain + "\"><si><t>" + longText + "</t></si><si><t>a</t></si></sst>"));
     WorkbookReader reader(std::string_view(bytes.constData(), bytes.size()), "in.xlsx");
     QCOMPARE(readAll(reader, 10, false), QByteArray("1 [ttt] a,a,a\n"
                                                     "2 [tt.] ,,\n"

@@ -1,83 +1,104 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
+#include <QtGlobal>
+
+#include <cstdio>
+#include <utility>
 #include <zip.h>
 
-#include <string>
-#include <utility>
-#include <vector>
-
 // The parts of a zip archive, each its name and its bytes, in order.
-using ZipParts = std::vector<std::pair<std::string, std::string>>;
+using ZipParts = QList<std::pair<QByteArray, QByteArray>>;
 
-// Writes the parts, deflated, as the zip archive at path (replaced).
-inline bool writeZip(const std::string &path, const ZipParts &parts) {
-    int error = 0;
-    zip_t *archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+// The parts as a zip archive (deflated), in memory.
+inline QByteArray zipOf(const ZipParts &parts) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_t *archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
     if (!archive)
-        return false;
-    for (const auto &[name, bytes] : parts) {
-        // The bytes stay the caller's until zip_close has written them.
-        zip_source_t *source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
-        if (!source || zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
-            zip_source_free(source);
-            zip_discard(archive);
-            return false;
-        }
+        qFatal("cannot make a zip archive: %s", zip_error_strerror(&error));
+    zip_source_keep(buffer); // for reading back once the archive is closed
+    for (const auto &[name, content] : parts) {
+        zip_source_t *source = zip_source_buffer(archive, content.constData(),
+                                                 static_cast<zip_uint64_t>(content.size()), 0);
+        if (zip_file_add(archive, name.constData(), source, ZIP_FL_ENC_UTF_8) < 0)
+            qFatal("cannot add %s", name.constData());
     }
-    return zip_close(archive) == 0;
+    if (zip_close(archive) < 0)
+        qFatal("cannot close the zip archive");
+    QByteArray bytes;
+    zip_source_open(buffer);
+    zip_source_seek(buffer, 0, SEEK_END);
+    bytes.resize(static_cast<qsizetype>(zip_source_tell(buffer)));
+    zip_source_seek(buffer, 0, SEEK_SET);
+    zip_source_read(buffer, bytes.data(), static_cast<zip_uint64_t>(bytes.size()));
+    zip_source_close(buffer);
+    zip_source_free(buffer);
+    zip_error_fini(&error);
+    return bytes;
+}
+
+inline const QByteArray kSpreadsheetNamespace =
+    "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+inline const QByteArray kRelationshipsNamespace =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+// The workbook part that lists the sheets of these names, in order, their
+// relationships rId1, rId2, ...
+inline QByteArray workbookXml(const QList<QByteArray> &sheetNames) {
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                     "<workbook xmlns=\"" +
+                     kSpreadsheetNamespace + "\" xmlns:r=\"" + kRelationshipsNamespace +
+                     "\"><sheets>";
+    for (qsizetype i = 0; i < sheetNames.size(); ++i)
+        xml += "<sheet name=\"" + sheetNames[i] + "\" sheetId=\"" + QByteArray::number(i + 1) +
+               "\" r:id=\"rId" + QByteArray::number(i + 1) + "\"/>";
+    return xml + "</sheets></workbook>";
 }
 
 // A workbook's parts around its sheets, as a spreadsheet stores them: the
 // sheets (name, worksheet XML) in order, and the shared strings' XML if any.
-inline ZipParts workbookParts(const std::vector<std::pair<std::string, std::string>> &sheets,
-                              const std::string &sharedStrings = {}) {
-    std::string types =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/"
-        "content-types\"><Default Extension=\"rels\" ContentType=\"application/"
-        "vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
-        "ContentType=\"application/xml\"/>";
-    std::string book = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                       "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/"
-                       "main\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-                       "relationships\"><sheets>";
-    std::string links = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
-                        "relationships\">";
+inline ZipParts workbookParts(const ZipParts &sheets, const QByteArray &sharedStrings = {}) {
+    QByteArray types = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                       "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                       "content-types\"><Default Extension=\"rels\" ContentType=\"application/"
+                       "vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
+                       "ContentType=\"application/xml\"/>";
+    QByteArray links = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                       "relationships\">";
+    QList<QByteArray> names;
     ZipParts parts;
-    for (std::size_t i = 0; i < sheets.size(); ++i) {
-        const std::string number = std::to_string(i + 1);
-        book += "<sheet name=\"" + sheets[i].first + "\" sheetId=\"" + number + "\" r:id=\"rId" +
-                number + "\"/>";
-        links += "<Relationship Id=\"rId" + number +
-                 "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
-                 "worksheet\" Target=\"worksheets/sheet" +
-                 number + ".xml\"/>";
+    for (qsizetype i = 0; i < sheets.size(); ++i) {
+        const QByteArray number = QByteArray::number(i + 1);
+        names.push_back(sheets[i].first);
+        links += "<Relationship Id=\"rId" + number + "\" Type=\"" + kRelationshipsNamespace +
+                 "/worksheet\" Target=\"worksheets/sheet" + number + ".xml\"/>";
         types += "<Override PartName=\"/xl/worksheets/sheet" + number +
                  ".xml\" ContentType=\"application/"
                  "vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
         parts.emplace_back("xl/worksheets/sheet" + number + ".xml", sheets[i].second);
     }
-    if (!sharedStrings.empty()) {
-        links += "<Relationship Id=\"rIdStrings\" "
-                 "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
-                 "sharedStrings\" Target=\"sharedStrings.xml\"/>";
+    if (!sharedStrings.isEmpty()) {
+        links += "<Relationship Id=\"rIdStrings\" Type=\"" + kRelationshipsNamespace +
+                 "/sharedStrings\" Target=\"sharedStrings.xml\"/>";
         types += "<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"application/"
                  "vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>";
         parts.emplace_back("xl/sharedStrings.xml", sharedStrings);
     }
     types += "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/"
              "vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/></Types>";
-    book += "</sheets></workbook>";
     links += "</Relationships>";
-    const std::string packageLinks =
+    const QByteArray packageLinks =
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-        "relationships/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>";
-    parts.insert(parts.begin(), {{"[Content_Types].xml", types},
-                                 {"_rels/.rels", packageLinks},
-                                 {"xl/workbook.xml", book},
-                                 {"xl/_rels/workbook.xml.rels", links}});
-    return parts;
+        "<Relationship Id=\"rId1\" Type=\"" +
+        kRelationshipsNamespace + "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>";
+    const ZipParts around{{"[Content_Types].xml", types},
+                          {"_rels/.rels", packageLinks},
+                          {"xl/workbook.xml", workbookXml(names)},
+                          {"xl/_rels/workbook.xml.rels", links}};
+    return around + parts;
 }

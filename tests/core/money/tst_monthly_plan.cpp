@@ -4,11 +4,11 @@
 #include "core/money/optimal_split.h"
 #include "core/money/schedules.h"
 #include "support/notice_tables.h"
+#include "support/split_cases.h"
 #include "support/work_share.h"
 
 #include <QtTest>
 
-#include <random>
 #include <span>
 #include <vector>
 
@@ -162,12 +162,6 @@ void TestMonthlyPlan::workedByHand() {
 
 namespace {
 
-struct Case {
-    long long S;
-    int m;
-    long long P;
-};
-
 struct Kind {
     const Schedule *schedule;
     oracle::Table table;
@@ -217,47 +211,11 @@ void check(const Kind &kind, long long S, int m, long long P) {
     QVERIFY2(plain.bonus == least.smallest && plain.total == least.total, where);
 }
 
-// Pays to `most` cents anywhere, small, near where a wage of the months
-// meets a bound, or where P + S meets a bonus bound; paid bonuses none,
-// anywhere or near a bonus bound.
+using Case = tovanic::test::SplitCase;
+
 std::vector<Case> generated(const Kind &kind, std::uint64_t seed, int count, long long most) {
-    std::mt19937_64 random(seed);
-    const auto below = [&](long long n) { return static_cast<long long>(random() % n); };
-    const auto pick = [&](const std::vector<long long> &from) {
-        return from[static_cast<std::size_t>(below(static_cast<long long>(from.size())))];
-    };
-    std::vector<Case> cases;
-    while (static_cast<int>(cases.size()) < count) {
-        Case c;
-        c.m = 1 + static_cast<int>(below(12));
-        switch (below(4)) {
-        case 0:
-            c.P = 0;
-            break;
-        case 1:
-            c.P = below(10000000);
-            break;
-        default:
-            c.P = std::max(0LL, pick(kind.bonusBounds) + below(7) - 3);
-        }
-        switch (below(5)) {
-        case 0:
-            c.S = below(most + 1);
-            break;
-        case 1:
-            c.S = below(100000);
-            break;
-        case 2:
-        case 3:
-            c.S = pick(kind.wageBounds) * c.m + below(2 * c.m + 1) - c.m;
-            break;
-        default:
-            c.S = pick(kind.bonusBounds) - c.P + below(41) - 20;
-        }
-        if (c.S >= 0 && c.S <= most)
-            cases.push_back(c);
-    }
-    return cases;
+    return tovanic::test::generatedSplitCases(
+        {kind.wageBounds, kind.bonusBounds, kind.bonusBounds, 10000000}, seed, count, most);
 }
 
 } // namespace

@@ -2,11 +2,11 @@
 // the bonus, with tax tables of the test's own.
 #include "core/money/optimal_split.h"
 #include "support/notice_tables.h"
+#include "support/split_cases.h"
 #include "support/work_share.h"
 
 #include <QtTest>
 
-#include <random>
 #include <vector>
 
 using namespace tovanic::money;
@@ -170,50 +170,15 @@ namespace {
 const long long kWageBounds[] = {350000, 500000, 800000, 1250000, 3850000, 5850000, 8350000};
 const long long kBonusBounds[] = {0, 1800000, 5400000, 10800000, 42000000, 66000000, 96000000};
 
-struct Case {
-    long long S;
-    int m;
-    long long P;
-};
+// Where September 2011's schedule has its seams: P near every bonus bound,
+// P + S near those above 0.
+const tovanic::test::SplitSeams kSeams{
+    kWageBounds, kBonusBounds, std::span<const long long>(kBonusBounds).subspan(1), 120000000};
 
-// Pays to `most` cents anywhere, small, near where a wage of the months
-// meets a bound, or where P + S meets a bonus bound; paid bonuses anywhere
-// or near a bonus bound.
+using Case = tovanic::test::SplitCase;
+
 std::vector<Case> generated(std::uint64_t seed, int count, long long most, int mostMonths) {
-    std::mt19937_64 random(seed);
-    const auto below = [&](long long n) { return static_cast<long long>(random() % n); };
-    std::vector<Case> cases;
-    while (static_cast<int>(cases.size()) < count) {
-        Case c;
-        c.m = 1 + static_cast<int>(below(mostMonths));
-        switch (below(4)) {
-        case 0:
-            c.P = 0;
-            break;
-        case 1:
-            c.P = below(120000000);
-            break;
-        default:
-            c.P = std::max(0LL, kBonusBounds[below(7)] + below(7) - 3);
-        }
-        switch (below(5)) {
-        case 0:
-            c.S = below(most + 1);
-            break;
-        case 1:
-            c.S = below(100000);
-            break;
-        case 2:
-        case 3:
-            c.S = kWageBounds[below(7)] * c.m + below(2 * c.m + 1) - c.m;
-            break;
-        default:
-            c.S = kBonusBounds[1 + below(6)] - c.P + below(41) - 20;
-        }
-        if (c.S >= 0 && c.S <= most)
-            cases.push_back(c);
-    }
-    return cases;
+    return tovanic::test::generatedSplitCases(kSeams, seed, count, most, mostMonths);
 }
 
 } // namespace
