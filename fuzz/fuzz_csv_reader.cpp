@@ -5,10 +5,10 @@
 // stay within the reader's bound, and the fields of every record taken must
 // read back the same once written out again.
 
-#include "payroll/csv_fields.h"
-#include "payroll/csv_reader.h"
-#include "payroll/csv_writer.h"
-#include "payroll/messages.h"
+#include "payroll/input/csv_fields.h"
+#include "payroll/input/csv_reader.h"
+#include "payroll/output/csv_writer.h"
+#include "payroll/text/messages.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -3,10 +3,10 @@
 // with one kind a field, lines that go forward and faults of their records'
 // cells.
 
-#include "payroll/csv_fields.h"
-#include "payroll/csv_reader.h"
-#include "payroll/messages.h"
-#include "payroll/workbook_reader.h"
+#include "payroll/input/csv_fields.h"
+#include "payroll/input/csv_reader.h"
+#include "payroll/text/messages.h"
+#include "payroll/input/workbook_reader.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -2,10 +2,10 @@
 // the fields of each are parsed from its bytes. Inputs are read in memory,
 // in blocks and pieces small enough that records and line ends fall across
 // them, and in batches of two records.
-#include "payroll/csv_fields.h"
-#include "payroll/csv_reader.h"
-#include "payroll/encodings.h"
-#include "payroll/messages.h"
+#include "payroll/input/csv_fields.h"
+#include "payroll/input/csv_reader.h"
+#include "payroll/input/encodings.h"
+#include "payroll/text/messages.h"
 
 #include <QByteArray>
 #include <QtTest>

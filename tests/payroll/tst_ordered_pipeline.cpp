@@ -2,7 +2,7 @@
 // one's work takes, keeps the cost on its way near its limit, and stops
 // cleanly when work throws or a worker does not start. Built under
 // ThreadSanitizer too.
-#include "payroll/ordered_pipeline.h"
+#include "payroll/run/ordered_pipeline.h"
 
 #include <QtTest>
 

@@ -1,9 +1,9 @@
 // The rows of a payroll planned on several worker threads at once, handed
 // over in batches, come out in the order read; a bad row in the middle stops
 // the output right before it. Built under ThreadSanitizer too.
-#include "payroll/csv_reader.h"
-#include "payroll/csv_writer.h"
-#include "payroll/plan_rows.h"
+#include "payroll/input/csv_reader.h"
+#include "payroll/output/csv_writer.h"
+#include "payroll/run/plan_rows.h"
 
 #include <QByteArray>
 #include <QTemporaryFile>

@@ -1,7 +1,7 @@
 // Amounts in cents as rows show them, and the exact sums of a whole payroll,
 // which may pass what 64 bits hold.
-#include "payroll/cents_sum.h"
-#include "payroll/csv_writer.h"
+#include "payroll/text/cents_sum.h"
+#include "payroll/output/csv_writer.h"
 
 #include <QtTest>
 

@@ -2,9 +2,9 @@
 // cells and the faults of the cells it cannot take. The workbooks are made
 // here: one by a workbook writing library, and others put together from XML
 // as a spreadsheet stores its parts.
-#include "payroll/csv_reader.h"
-#include "payroll/messages.h"
-#include "payroll/workbook_reader.h"
+#include "payroll/input/csv_reader.h"
+#include "payroll/text/messages.h"
+#include "payroll/input/workbook_reader.h"
 #include "support/zip_parts.h"
 
 #include <QByteArray>

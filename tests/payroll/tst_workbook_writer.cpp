@@ -1,9 +1,9 @@
 // The plan written as a workbook, opened again and its sheet read back from
 // the XML: the kinds and values of the cells, their number formats, the
 // header's looks, the columns' widths, and the limits of a sheet.
-#include "payroll/messages.h"
-#include "payroll/plan_rows.h"
-#include "payroll/workbook_writer.h"
+#include "payroll/text/messages.h"
+#include "payroll/run/plan_rows.h"
+#include "payroll/output/workbook_writer.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "payroll/csv_fields.h"
+#include "payroll/input/csv_fields.h"
 
 #include <string>
 #include <string_view>

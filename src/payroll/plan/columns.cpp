@@ -1,7 +1,7 @@
-#include "payroll/columns.h"
+#include "payroll/plan/columns.h"
 
-#include "payroll/amounts.h"
-#include "payroll/messages.h"
+#include "payroll/plan/cell_amounts.h"
+#include "payroll/text/messages.h"
 
 #include <algorithm>
 

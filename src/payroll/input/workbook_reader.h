@@ -1,6 +1,6 @@
 #pragma once
 
-#include "payroll/records.h"
+#include "payroll/input/source_rows.h"
 
 #include <cstddef>
 #include <memory>

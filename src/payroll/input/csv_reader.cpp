@@ -1,4 +1,4 @@
-#include "payroll/csv_reader.h"
+#include "payroll/input/csv_reader.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "payroll/row_plan.h"
+#include "payroll/plan/row_cells.h"
 
 #include <string>
 #include <utility>

@@ -1,7 +1,7 @@
-#include "payroll/cents_rows.h"
+#include "payroll/plan/cents_planner.h"
 
 #include "core/money/optimal_split.h"
-#include "payroll/csv_writer.h"
+#include "payroll/output/csv_writer.h"
 
 #include <optional>
 

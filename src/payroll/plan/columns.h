@@ -1,8 +1,8 @@
 #pragma once
 
-#include "payroll/csv_fields.h"
-#include "payroll/messages.h"
-#include "payroll/row_plan.h"
+#include "payroll/input/csv_fields.h"
+#include "payroll/text/messages.h"
+#include "payroll/plan/row_cells.h"
 
 #include <cstddef>
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "payroll/csv_reader.h"
+#include "payroll/input/csv_reader.h"
 
 #include <cstddef>
 #include <memory>

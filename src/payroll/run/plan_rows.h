@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/money/schedules.h"
-#include "payroll/messages.h"
-#include "payroll/plan_output.h"
-#include "payroll/records.h"
+#include "payroll/text/messages.h"
+#include "payroll/output/plan_output.h"
+#include "payroll/input/source_rows.h"
 
 #include <string>
 #include <string_view>

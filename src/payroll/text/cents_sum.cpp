@@ -1,4 +1,4 @@
-#include "payroll/cents_sum.h"
+#include "payroll/text/cents_sum.h"
 
 namespace tovanic::payroll {
 

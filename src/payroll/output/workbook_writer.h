@@ -1,6 +1,6 @@
 #pragma once
 
-#include "payroll/plan_output.h"
+#include "payroll/output/plan_output.h"
 
 #include <memory>
 #include <string>

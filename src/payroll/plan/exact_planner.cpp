@@ -1,4 +1,4 @@
-#include "payroll/exact_rows.h"
+#include "payroll/plan/exact_planner.h"
 
 #include "core/amount_text.h"
 #include "core/plan/annual_plan.h"

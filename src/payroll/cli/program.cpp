@@ -1,14 +1,14 @@
-#include "payroll/command_line.h"
+#include "payroll/cli/program.h"
 
 #include "core/money/schedules.h"
 
-#include "payroll/csv_reader.h"
-#include "payroll/csv_writer.h"
-#include "payroll/encodings.h"
-#include "payroll/messages.h"
-#include "payroll/plan_rows.h"
-#include "payroll/workbook_reader.h"
-#include "payroll/workbook_writer.h"
+#include "payroll/input/csv_reader.h"
+#include "payroll/output/csv_writer.h"
+#include "payroll/input/encodings.h"
+#include "payroll/text/messages.h"
+#include "payroll/run/plan_rows.h"
+#include "payroll/input/workbook_reader.h"
+#include "payroll/output/workbook_writer.h"
 
 #include <cerrno>
 #include <csignal>

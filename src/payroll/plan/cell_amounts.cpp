@@ -1,4 +1,4 @@
-#include "payroll/amounts.h"
+#include "payroll/plan/cell_amounts.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/money/schedule.h"
-#include "payroll/cents_sum.h"
-#include "payroll/row_plan.h"
+#include "payroll/text/cents_sum.h"
+#include "payroll/plan/row_cells.h"
 
 #include <string>
 

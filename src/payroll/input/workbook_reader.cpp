@@ -1,9 +1,9 @@
-#include "payroll/workbook_reader.h"
+#include "payroll/input/workbook_reader.h"
 
-#include "payroll/csv_fields.h"
-#include "payroll/csv_reader.h"
-#include "payroll/csv_writer.h"
-#include "payroll/messages.h"
+#include "payroll/input/csv_fields.h"
+#include "payroll/input/csv_reader.h"
+#include "payroll/output/csv_writer.h"
+#include "payroll/text/messages.h"
 
 #include <expat.h>
 #include <zip.h>

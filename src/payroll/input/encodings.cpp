@@ -1,6 +1,6 @@
-#include "payroll/encodings.h"
+#include "payroll/input/encodings.h"
 
-#include "payroll/csv_fields.h"
+#include "payroll/input/csv_fields.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,11 +1,11 @@
-#include "payroll/plan_rows.h"
+#include "payroll/run/plan_rows.h"
 
-#include "payroll/annual_rows.h"
-#include "payroll/cents_rows.h"
-#include "payroll/columns.h"
-#include "payroll/csv_fields.h"
-#include "payroll/exact_rows.h"
-#include "payroll/ordered_pipeline.h"
+#include "payroll/plan/annual_planner.h"
+#include "payroll/plan/cents_planner.h"
+#include "payroll/plan/columns.h"
+#include "payroll/input/csv_fields.h"
+#include "payroll/plan/exact_planner.h"
+#include "payroll/run/ordered_pipeline.h"
 
 #include <algorithm>
 #include <exception>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "payroll/amounts.h"
+#include "payroll/plan/cell_amounts.h"
 
 #include <string_view>
 

@@ -1,7 +1,7 @@
-#include "payroll/annual_rows.h"
+#include "payroll/plan/annual_planner.h"
 
 #include "core/money/annual_plan_2019.h"
-#include "payroll/csv_writer.h"
+#include "payroll/output/csv_writer.h"
 
 namespace tovanic::payroll {
 

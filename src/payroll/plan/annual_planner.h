@@ -1,7 +1,7 @@
 #pragma once
 
-#include "payroll/cents_sum.h"
-#include "payroll/row_plan.h"
+#include "payroll/text/cents_sum.h"
+#include "payroll/plan/row_cells.h"
 
 #include <string>
 #include <string_view>

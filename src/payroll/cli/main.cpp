@@ -1,4 +1,4 @@
-#include "payroll/command_line.h"
+#include "payroll/cli/program.h"
 
 int main(int argc, char **argv) {
     return tovanic::payroll::runCommandLine(argc, argv);

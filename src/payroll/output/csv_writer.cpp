@@ -1,6 +1,6 @@
-#include "payroll/csv_writer.h"
+#include "payroll/output/csv_writer.h"
 
-#include "payroll/encodings.h"
+#include "payroll/input/encodings.h"
 
 #include <cerrno>
 #include <charconv>

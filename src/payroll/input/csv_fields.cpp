@@ -1,4 +1,4 @@
-#include "payroll/csv_fields.h"
+#include "payroll/input/csv_fields.h"
 
 #include <array>
 #include <cstdint>

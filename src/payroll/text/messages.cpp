@@ -1,4 +1,4 @@
-#include "payroll/messages.h"
+#include "payroll/text/messages.h"
 
 #include <cstdio>
 

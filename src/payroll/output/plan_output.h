@@ -1,6 +1,6 @@
 #pragma once
 
-#include "payroll/csv_writer.h"
+#include "payroll/output/csv_writer.h"
 
 #include <cstddef>
 #include <span>

@@ -1,9 +1,9 @@
-#include "payroll/workbook_writer.h"
+#include "payroll/output/workbook_writer.h"
 
-#include "payroll/amounts.h"
-#include "payroll/csv_fields.h"
-#include "payroll/csv_reader.h"
-#include "payroll/messages.h"
+#include "payroll/plan/cell_amounts.h"
+#include "payroll/input/csv_fields.h"
+#include "payroll/input/csv_reader.h"
+#include "payroll/text/messages.h"
 
 #include <xlsxwriter.h>
 
