@@ -7,8 +7,7 @@
 
 #include "payroll/input/csv_fields.h"
 #include "payroll/input/csv_reader.h"
-#include "payroll/output/csv_writer.h"
-#include "payroll/text/messages.h"
+#include "payroll/output/csv_rows.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -37,7 +36,7 @@ std::string readAll(std::string_view input, std::size_t block, std::size_t piece
     std::string seen;
     long lastLine = 0;
     for (bool more = true; more;) {
-        RawRecords records;
+        SourceRows records;
         more = reader.read(records, kBatchRecords, kBatchBytes);
         if (records.size() > kBatchRecords)
             fail("more records in a batch than asked for");
@@ -65,7 +64,7 @@ std::string readAll(std::string_view input, std::size_t block, std::size_t piece
             for (std::size_t k = 0; k < fields.fieldCount(); ++k) {
                 if (k > 0)
                     written += ',';
-                appendField(written, fields.field(k));
+                appendField(written, fields.field(k), ',');
             }
             written += '\n';
             try {

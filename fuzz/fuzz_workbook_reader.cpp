@@ -1,13 +1,13 @@
 // Arbitrary bytes as a workbook: the reader either refuses them with a
-// one-line message or hands over records that the field parser takes whole,
-// with one kind a field, lines that go forward and faults of their records'
-// cells.
+// one-line message or hands over records of cells whose texts are UTF-8 and
+// whose numbers are finite, lines that go forward and errors of their
+// records' cells.
 
-#include "payroll/input/csv_fields.h"
-#include "payroll/input/csv_reader.h"
-#include "payroll/text/messages.h"
 #include "payroll/input/workbook_reader.h"
+#include "payroll/text/errors.h"
+#include "payroll/text/utf8.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -37,43 +37,45 @@ void checkMessage(const std::string &message) {
 
 void readAll(std::string_view input) {
     WorkbookReader reader(input, "in.xlsx");
-    CsvFields fields;
     long lastLine = 0;
     std::size_t looked = 0;
     for (bool more = true; more && looked < kMostBytesLooked;) {
-        RawRecords records;
+        SourceRows records;
         more = reader.read(records, kBatchRecords, kBatchBytes);
         if (records.size() > kBatchRecords)
             fail("more records in a batch than asked for");
-        looked += records.bytes.size();
-        std::size_t nextFault = 0;
+        if (!records.split)
+            fail("records of a workbook that are not cells");
+        looked += records.heldBytes();
+        std::size_t nextError = 0;
         for (std::size_t i = 0; i < records.size(); ++i) {
             if (records.line(i) <= lastLine)
                 fail("lines that do not go forward");
             lastLine = records.line(i);
-            const std::string_view bytes = records.record(i);
-            if (bytes.empty() || bytes.back() != '\n')
-                fail("a record without its line end", bytes);
-            try {
-                fields.parse(bytes, records.line(i), records.cut(i));
-            } catch (const CsvError &error) {
-                fail("a record the field parser does not take",
-                     csvErrorText(error, "column " + std::to_string(error.field + 1)));
+            const std::span<const StoredCell> cells = records.cellsOf(i);
+            if (cells.empty())
+                fail("a record without cells");
+            for (const StoredCell &stored : cells) {
+                if (stored.begin + stored.size > records.bytes.size())
+                    fail("a cell's text beyond the records' bytes");
+                const Cell cell = records.cell(stored);
+                if (firstInvalidUtf8(cell.text) != std::string_view::npos)
+                    fail("a cell's text that is not UTF-8", cell.text);
+                if (cell.kind == CellKind::Number && !std::isfinite(cell.number))
+                    fail("a number that is not finite");
             }
-            if (records.kindsOf(i).size() != fields.fieldCount())
-                fail("not one kind a field", bytes);
-            for (; nextFault < records.faults.size() && records.faults[nextFault].record == i;
-                 ++nextFault) {
-                const RawRecords::Fault &fault = records.faults[nextFault];
-                if (fault.column >= fields.fieldCount())
-                    fail("a fault beyond its record's fields", fault.what);
+            for (; nextError < records.errors.size() && records.errors[nextError].record == i;
+                 ++nextError) {
+                const SourceRows::CellError &error = records.errors[nextError];
+                if (error.column >= cells.size())
+                    fail("an error beyond its record's cells", error.what);
                 checkMessage(
-                    dataError("in.xlsx", reader.place(records.line(i), fault.column), fault.what)
+                    dataError("in.xlsx", reader.place(records.line(i), error.column), error.what)
                         .message);
             }
         }
-        if (nextFault != records.faults.size())
-            fail("faults out of the order of their records");
+        if (nextError != records.errors.size())
+            fail("errors out of the order of their records");
     }
 }
 

@@ -17,7 +17,7 @@ if ! [[ $seconds =~ ^[1-9][0-9]*$ ]]; then
     exit 2
 fi
 
-ensure_packages clang libclang-rt-14-dev cmake ninja-build pkg-config libzip-dev libexpat1-dev
+ensure_packages clang libclang-rt-14-dev cmake ninja-build pkg-config libzip-dev libexpat1-dev libxlsxwriter-dev
 
 build="build-fuzz"
 cmake -S fuzz -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \

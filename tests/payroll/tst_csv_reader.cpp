@@ -5,7 +5,7 @@
 #include "payroll/input/csv_fields.h"
 #include "payroll/input/csv_reader.h"
 #include "payroll/input/encodings.h"
-#include "payroll/text/messages.h"
+#include "payroll/text/shown.h"
 
 #include <QByteArray>
 #include <QtTest>
@@ -65,7 +65,7 @@ QByteArray readAll(const QByteArray &input, std::size_t blockBytes, std::size_t 
     CsvFields fields;
     QByteArray text;
     for (bool more = true; more;) {
-        RawRecords records;
+        SourceRows records;
         more = reader.read(records, 2, 1 << 20);
         for (std::size_t i = 0; i < records.size(); ++i) {
             try {
@@ -208,7 +208,7 @@ void TestCsvReader::batchesAreCutByRowsAndBytes() {
     const QByteArray input = "ab\ncd\nef\ngh\nij\n";
     MemorySource source(std::string_view(input.constData(), input.size()), 5);
     CsvReader reader(source, 4);
-    RawRecords records;
+    SourceRows records;
     QVERIFY(reader.read(records, 3, 100));
     QCOMPARE(records.size(), std::size_t{3});
     QCOMPARE(QByteArray::fromStdString(records.bytes), QByteArray("ab\ncd\nef\n"));

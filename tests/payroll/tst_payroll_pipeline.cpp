@@ -2,7 +2,8 @@
 // over in batches, come out in the order read; a bad row in the middle stops
 // the output right before it. Built under ThreadSanitizer too.
 #include "payroll/input/csv_reader.h"
-#include "payroll/output/csv_writer.h"
+#include "payroll/output/csv_rows.h"
+#include "payroll/output/output_buffer.h"
 #include "payroll/run/plan_rows.h"
 
 #include <QByteArray>

@@ -1,7 +1,7 @@
 // Amounts in cents as rows show them, and the exact sums of a whole payroll,
 // which may pass what 64 bits hold.
-#include "payroll/text/cents_sum.h"
-#include "payroll/output/csv_writer.h"
+#include "payroll/plan/cell_amounts.h"
+#include "payroll/text/cents_text.h"
 
 #include <QtTest>
 
@@ -40,9 +40,9 @@ void TestPayrollSums::centsWithTwoDecimals_data() {
 void TestPayrollSums::centsWithTwoDecimals() {
     QFETCH(qint64, cents);
     QFETCH(QByteArray, text);
-    std::string line = "x,";
-    appendCents(line, cents);
-    QCOMPARE(QByteArray::fromStdString(line), "x," + text);
+    char line[2 + kMostCentsBytes] = "x,";
+    const char *const end = putCents(line + 2, cents);
+    QCOMPARE(QByteArray(line, end - line), "x," + text);
     CentsSum sum;
     sum.add(cents);
     QCOMPARE(QByteArray::fromStdString(sum.text()), text);

@@ -1,10 +1,9 @@
-// The workbook reader turns a sheet into CSV records with the kinds of their
-// cells and the faults of the cells it cannot take. The workbooks are made
+// The workbook reader turns a sheet into records of typed cells, with the
+// errors of the cells it cannot take. The workbooks are made
 // here: one by a workbook writing library, and others put together from XML
 // as a spreadsheet stores its parts.
-#include "payroll/input/csv_reader.h"
-#include "payroll/text/messages.h"
 #include "payroll/input/workbook_reader.h"
+#include "payroll/text/errors.h"
 #include "support/zip_parts.h"
 
 #include <QByteArray>
@@ -14,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <charconv>
 #include <fcntl.h>
 #include <unistd.h>
 #include <utility>
@@ -133,20 +133,58 @@ void saveSeed(const QString &name, const QByteArray &bytes) {
         qFatal("cannot write the seed %s", qPrintable(file.fileName()));
 }
 
-// The records from the first on, each as "LINE [KINDS] BYTES", then its
-// faults as "  COLUMN: WHAT\n".
-QByteArray described(const RawRecords &records, std::size_t first = 0) {
+// A record's cells as a line of CSV: texts quoted where they hold a comma,
+// a quote or a line break; numbers as the shortest decimal that gives them
+// back; truth values as TRUE and FALSE.
+QByteArray recordText(const SourceRows &records, std::size_t i) {
+    QByteArray line;
+    bool first = true;
+    for (const StoredCell &stored : records.cellsOf(i)) {
+        if (!first)
+            line += ',';
+        first = false;
+        const Cell cell = records.cell(stored);
+        if (cell.kind == CellKind::Number) {
+            char digits[400];
+            line += QByteArray(digits, std::to_chars(digits, digits + sizeof digits, cell.number,
+                                                     std::chars_format::fixed)
+                                               .ptr -
+                                           digits);
+        } else if (cell.kind == CellKind::Truth) {
+            line += cell.number != 0 ? "TRUE" : "FALSE";
+        } else {
+            const QByteArray text(cell.text.data(), static_cast<qsizetype>(cell.text.size()));
+            const bool quoted = text.contains(',') || text.contains('"') || text.contains('\n') ||
+                                text.contains('\r');
+            line += quoted ? '"' + QByteArray(text).replace("\"", "\"\"") + '"' : text;
+        }
+    }
+    return line + '\n';
+}
+
+// The letter of each cell's kind: . empty, t text, n number, b truth value.
+QByteArray kindLetters(const SourceRows &records, std::size_t i) {
+    QByteArray letters;
+    for (const StoredCell &cell : records.cellsOf(i))
+        letters += cell.kind == CellKind::Empty    ? '.'
+                   : cell.kind == CellKind::Number ? 'n'
+                   : cell.kind == CellKind::Truth  ? 'b'
+                   : cell.kind == CellKind::Text   ? 't'
+                                                   : '?';
+    return letters;
+}
+
+// The records from the first on, each as "LINE [KINDS] CELLS", then its
+// errors as "  COLUMN: WHAT\n".
+QByteArray described(const SourceRows &records, std::size_t first = 0) {
     QByteArray text;
     for (std::size_t i = first; i < records.size(); ++i) {
-        const std::string_view bytes = records.record(i);
-        const std::string_view kinds = records.kindsOf(i);
-        text += QByteArray::number(records.line(i)) + " [" +
-                QByteArray(kinds.data(), static_cast<qsizetype>(kinds.size())) + "] " +
-                QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
-        for (const RawRecords::Fault &fault : records.faults)
-            if (fault.record == i)
-                text += "  " + QByteArray::number(qulonglong(fault.column)) + ": " +
-                        QByteArray::fromStdString(fault.what) + '\n';
+        text += QByteArray::number(records.line(i)) + " [" + kindLetters(records, i) + "] " +
+                recordText(records, i);
+        for (const SourceRows::CellError &error : records.errors)
+            if (error.record == i)
+                text += "  " + QByteArray::number(qulonglong(error.column)) + ": " +
+                        QByteArray::fromStdString(error.what) + '\n';
     }
     return text;
 }
@@ -154,7 +192,7 @@ QByteArray described(const RawRecords &records, std::size_t first = 0) {
 // Every record of the reader, read `batch` at a time; `keep`: into the same
 // records, which keep the batches before.
 QByteArray readAll(WorkbookReader &reader, std::size_t batch, bool keep) {
-    RawRecords records;
+    SourceRows records;
     QByteArray text;
     for (bool more = true; more;) {
         const std::size_t before = keep ? records.size() : 0;
@@ -171,7 +209,7 @@ QByteArray readAll(WorkbookReader &reader, std::size_t batch, bool keep) {
 // The records handed over before the error the workbook is read with, as
 // `described` gives them, then the error's message.
 QByteArray recordsThenError(const QByteArray &bytes, const QByteArray &sheet) {
-    RawRecords records;
+    SourceRows records;
     try {
         WorkbookReader reader(std::string_view(bytes.constData(), bytes.size()), "in.xlsx",
                               std::string_view(sheet.constData(), sheet.size()));
@@ -395,8 +433,7 @@ void TestWorkbookReader::placesNameTheSheet_data() {
     QTest::addColumn<QByteArray>("place");
 
     QTest::newRow("plain") << QByteArray("Sheet1") << 7 << 2ull << QByteArray("Sheet1!C7");
-    QTest::newRow("a whole row") << QByteArray("Sheet1") << 7
-                                 << qulonglong(RecordSource::kWholeRecord)
+    QTest::newRow("a whole row") << QByteArray("Sheet1") << 7 << qulonglong(kNoColumn)
                                  << QByteArray("Sheet1!7:7");
     QTest::newRow("not ASCII, the last column")
         << QByteArray("\xE5\xB7\xA5\xE8\xB5\x84") << 1 << 16383ull
@@ -430,13 +467,13 @@ void TestWorkbookReader::manyRowsComeInOrder() {
     const QByteArray bytes = oneSheetWorkbook(plainSheet(rows));
     WorkbookReader reader(std::string_view(bytes.constData(), bytes.size()), "in.xlsx");
     long expected = 1;
-    RawRecords records;
+    SourceRows records;
     for (bool more = true; more;) {
         records.clear();
         more = reader.read(records, 999, std::size_t{1} << 20);
         for (std::size_t i = 0; i < records.size(); ++i, ++expected) {
             QCOMPARE(records.line(i), expected);
-            QCOMPARE(records.record(i), ',' + std::to_string(expected) + '\n');
+            QCOMPARE(recordText(records, i), ',' + QByteArray::number(expected) + '\n');
         }
     }
     QCOMPARE(expected, kRows + 1);

@@ -1,9 +1,12 @@
 // The plan written as a workbook, opened again and its sheet read back from
 // the XML: the kinds and values of the cells, their number formats, the
 // header's looks, the columns' widths, and the limits of a sheet.
-#include "payroll/text/messages.h"
-#include "payroll/run/plan_rows.h"
+#include "payroll/input/csv_fields.h"
+#include "payroll/input/csv_reader.h"
 #include "payroll/output/workbook_writer.h"
+#include "payroll/plan/cell_amounts.h"
+#include "payroll/text/ascii.h"
+#include "payroll/text/errors.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -47,13 +50,43 @@ namespace {
 constexpr std::string_view kShortPlan[] = {"月薪", "多一分月数", "节税"};
 constexpr char kHeader[] = "工号,姓名,待发薪金,剩余月份数,月薪,多一分月数,节税\n";
 
-PlanLayout shortLayout(char separator = ',') {
+constexpr std::size_t kShortInputColumns = 4;
+
+// The fields of CSV lines, a vector of them a line.
+std::vector<std::vector<std::string>> fieldsOf(std::string_view lines, char separator) {
+    // A mark of our own, for the reader skips one at the start of its input,
+    // and a first cell may well start with one.
+    const std::string marked = "\xEF\xBB\xBF" + std::string(lines);
+    MemorySource source(marked);
+    CsvReader reader(source);
+    SourceRows records;
+    while (reader.read(records, 1000, std::size_t{1} << 20)) {
+    }
+    CsvFields fields;
+    fields.setSeparator(separator);
+    std::vector<std::vector<std::string>> rows;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        fields.parse(records.record(i), records.line(i));
+        rows.emplace_back();
+        for (std::size_t k = 0; k < fields.fieldCount(); ++k)
+            rows.back().emplace_back(fields.field(k));
+    }
+    return rows;
+}
+
+// A layout of the input's columns of the header line (the first
+// `inputColumns` of its fields), of which 待发薪金 and 剩余月份数 are read
+// as numbers, and the short plan.
+PlanLayout shortLayout(std::string_view header = kHeader, char separator = ',',
+                       std::size_t inputColumns = kShortInputColumns) {
     PlanLayout layout;
     layout.separator = separator;
-    layout.inputColumns = 4;
+    std::vector<std::string> names = fieldsOf(header, separator).at(0);
+    names.resize(inputColumns);
+    layout.header = names;
     layout.numberColumns = {3, 2};
-    layout.planColumns = kShortPlan;
-    layout.countColumn = 1;
+    if (inputColumns == kShortInputColumns)
+        layout.planColumns = kShortPlan;
     return layout;
 }
 
@@ -62,22 +95,80 @@ struct Batch {
     std::string kinds;
 };
 
-void writeTo(int fd, const PlanLayout &layout, std::string_view header,
-             const std::vector<Batch> &batches, const std::string &sheetName = "Sheet1") {
+// A cell of the kind its letter says (t text, n number, b truth value, .
+// empty; a text file's field without one), kept as a worker keeps it; a
+// number or a truth value that its text is not stays text.
+void addCell(PlannedRows &rows, std::string_view text, char kind) {
+    const auto add = [&](CellKind cellKind, double number = 0, std::string_view kept = {}) {
+        rows.cells.push_back({cellKind, 0, rows.bytes.size(), kept.size(), number});
+        rows.bytes += kept;
+    };
+    double number = 0;
+    const std::string_view trimmedText = trimmed(text);
+    const auto [end, error] =
+        std::from_chars(trimmedText.data(), trimmedText.data() + trimmedText.size(), number);
+    const bool isNumber = error == std::errc() && end == trimmedText.data() + trimmedText.size() &&
+                          std::isfinite(number);
+    if (kind == '.')
+        add(CellKind::Empty);
+    else if (kind == 'n' && isNumber)
+        add(CellKind::Number, number);
+    else if (kind == 'b' && (text == "TRUE" || text == "FALSE"))
+        add(CellKind::Truth, text == "TRUE" ? 1 : 0);
+    else if (kind == '\0')
+        add(CellKind::Field, 0, text);
+    else
+        add(CellKind::Text, 0, text);
+}
+
+// The rows of CSV lines as a worker hands them to the writer: of each line,
+// the layout's input columns are the input's cells, of the kinds given (a
+// line of letters a row) or a text file's fields where none are; the fields
+// after them are the plan's values: nothing, a count in 多一分月数's place
+// (the second), cents in the others.
+PlannedRows plannedRows(const PlanLayout &layout, const Batch &batch) {
+    PlannedRows rows;
+    const std::vector<std::vector<std::string>> lines = fieldsOf(batch.lines, layout.separator);
+    const std::vector<std::vector<std::string>> kinds = fieldsOf(batch.kinds, ',');
+    for (std::size_t row = 0; row < lines.size(); ++row) {
+        const std::vector<std::string> &fields = lines[row];
+        const std::string letters = row < kinds.size() ? kinds[row].at(0) : std::string();
+        for (std::size_t k = 0; k < layout.header.size(); ++k)
+            addCell(rows, fields.at(k), k < letters.size() ? letters[k] : '\0');
+        for (std::size_t k = 0; k < layout.planColumns.size(); ++k) {
+            const std::string &text = fields.at(layout.header.size() + k);
+            Cents cents = 0;
+            if (text.empty())
+                rows.values.push_back({});
+            else if (k == 1)
+                rows.values.push_back(PlanValue::count(std::stoi(text)));
+            else if (readCents(text, cents) == AmountError::None)
+                rows.values.push_back(PlanValue::cents(cents));
+            else if (text.starts_with('-') && readCents(text.substr(1), cents) == AmountError::None)
+                rows.values.push_back(PlanValue::cents(-cents));
+            else
+                qFatal("not cents: %s", text.c_str());
+        }
+        ++rows.rows;
+    }
+    return rows;
+}
+
+void writeTo(int fd, const PlanLayout &layout, const std::vector<Batch> &batches,
+             const std::string &sheetName = "Sheet1") {
     WorkbookOutput output(fd, "out.xlsx", sheetName);
     output.begin(layout);
-    output.write(header, {});
     for (const Batch &batch : batches)
-        output.write(batch.lines, batch.kinds);
+        output.write(plannedRows(layout, batch));
     output.finish();
 }
 
-QByteArray workbookOf(const PlanLayout &layout, std::string_view header,
-                      const std::vector<Batch> &batches, const std::string &sheetName = "Sheet1") {
+QByteArray workbookOf(const PlanLayout &layout, const std::vector<Batch> &batches,
+                      const std::string &sheetName = "Sheet1") {
     QTemporaryFile file;
     if (!file.open())
         return {};
-    writeTo(file.handle(), layout, header, batches, sheetName);
+    writeTo(file.handle(), layout, batches, sheetName);
     file.seek(0);
     return file.readAll();
 }
@@ -349,7 +440,7 @@ void TestWorkbookWriter::cellsKeepTheirKinds() {
     }
     for (const auto &batches : {together, apart}) {
         ReadBack back;
-        QVERIFY(back.read(workbookOf(shortLayout(separator), header, batches)));
+        QVERIFY(back.read(workbookOf(shortLayout(header, separator), batches)));
         QCOMPARE(back.cellsFrom(2), cells);
     }
 }
@@ -358,8 +449,7 @@ void TestWorkbookWriter::cellsKeepTheirKinds() {
 // needs 17 comes back as its neighbour.
 void TestWorkbookWriter::numbersOfSeventeenDigits() {
     ReadBack back;
-    QVERIFY(back.read(
-        workbookOf(shortLayout(), kHeader, {{"x,y,0.30000000000000004,1,,,\n", "ttnn\n"}})));
+    QVERIFY(back.read(workbookOf(shortLayout(), {{"x,y,0.30000000000000004,1,,,\n", "ttnn\n"}})));
     QEXPECT_FAIL("", "libxlsxwriter 1.1.4 writes numbers with %.16G", Continue);
     QCOMPARE(back.sheet.rows[2]["C"], std::string("n:0.30000000000000004"));
 }
@@ -367,7 +457,7 @@ void TestWorkbookWriter::numbersOfSeventeenDigits() {
 void TestWorkbookWriter::headerBoldFrozenAndColumnsWide() {
     const std::string wide(70, 'w');
     const QByteArray workbook =
-        workbookOf(shortLayout(), "工号,姓名,待发薪金,剩余月份数,月薪,多一分月数,节税\n",
+        workbookOf(shortLayout("工号,姓名,待发薪金,剩余月份数,月薪,多一分月数,节税\n"),
                    {{"00012,张三丰," + wide + ",3,123456.78,2,12.50\n", "tttn\n"}}, "2024/12");
     ReadBack back;
     QVERIFY(back.read(workbook));
@@ -386,7 +476,7 @@ void TestWorkbookWriter::headerBoldFrozenAndColumnsWide() {
 
 void TestWorkbookWriter::pipeGetsTheFileBytesAndNothingStays() {
     const std::vector<Batch> batches = {{"1,张三,8000,3,8000.00,0,0.00\n", {}}};
-    const QByteArray fromFile = workbookOf(shortLayout(), kHeader, batches);
+    const QByteArray fromFile = workbookOf(shortLayout(), batches);
     QVERIFY(!fromFile.isEmpty());
 
     int ends[2];
@@ -398,7 +488,7 @@ void TestWorkbookWriter::pipeGetsTheFileBytesAndNothingStays() {
             fromPipe.append(buffer, got);
     });
     try {
-        writeTo(ends[1], shortLayout(), kHeader, batches);
+        writeTo(ends[1], shortLayout(), batches);
     } catch (...) {
     }
     ::close(ends[1]);
@@ -446,7 +536,7 @@ void TestWorkbookWriter::textsLongerThanACell() {
 
     QString caught;
     try {
-        workbookOf(shortLayout(), header.toStdString(), {{row.toStdString(), {}}});
+        workbookOf(shortLayout(header.toStdString()), {{row.toStdString(), {}}});
     } catch (const DataError &error) {
         caught = QString::fromStdString(error.message);
     }
@@ -456,24 +546,26 @@ void TestWorkbookWriter::textsLongerThanACell() {
 
 // Rows of empty cells cost the sheet nothing, so many are written fast.
 void TestWorkbookWriter::moreRowsThanASheet() {
-    PlanLayout layout;
-    layout.inputColumns = 2;
+    const PlanLayout layout = shortLayout("a,b\n", ',', 2);
     QTemporaryFile file;
     QVERIFY(file.open());
     WorkbookOutput output(file.handle(), "out.xlsx");
     output.begin(layout);
-    output.write("a,b\n", {});
-    std::string rows;
-    for (int i = 0; i < 1 << 16; ++i)
-        rows += ",\n";
+    const auto emptyRows = [](std::size_t count) {
+        PlannedRows rows;
+        rows.rows = count;
+        rows.cells.assign(2 * count, StoredCell{});
+        return rows;
+    };
+    const PlannedRows rows = emptyRows(std::size_t{1} << 16);
     // 16 writes of 65536 rows, and the header: the sheet's 1048576 rows,
     // then one more.
     for (int i = 0; i < 15; ++i)
-        output.write(rows, {});
-    output.write(std::string_view(rows).substr(2), {});
+        output.write(rows);
+    output.write(emptyRows((std::size_t{1} << 16) - 1));
     QString caught;
     try {
-        output.write(",\n", {});
+        output.write(emptyRows(1));
     } catch (const DataError &error) {
         caught = QString::fromStdString(error.message);
     }

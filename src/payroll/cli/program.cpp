@@ -2,13 +2,17 @@
 
 #include "core/money/schedules.h"
 
+#include "payroll/input/csv_fields.h"
 #include "payroll/input/csv_reader.h"
-#include "payroll/output/csv_writer.h"
 #include "payroll/input/encodings.h"
-#include "payroll/text/messages.h"
-#include "payroll/run/plan_rows.h"
 #include "payroll/input/workbook_reader.h"
+#include "payroll/output/csv_rows.h"
+#include "payroll/output/encoder.h"
+#include "payroll/output/output_buffer.h"
 #include "payroll/output/workbook_writer.h"
+#include "payroll/run/plan_rows.h"
+#include "payroll/text/ascii.h"
+#include "payroll/text/shown.h"
 
 #include <cerrno>
 #include <csignal>
@@ -528,12 +532,10 @@ int runCommandLine(int argc, char **argv) {
         // as a spreadsheet saves it, little-endian after a mark.
         const std::string target =
             arguments.outputEncoding.value_or(decoding ? decoding->encoding() : "UTF-8");
-        std::string upper;
-        for (const char c : target)
-            upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        const std::string lower = lowerAsciiCopy(target);
         const bool utf16 =
-            !workbookOut && (upper == "UTF-16" || upper == "UTF16" ||
-                             (!arguments.outputEncoding && upper.starts_with("UTF-16")));
+            !workbookOut && (lower == "utf-16" || lower == "utf16" ||
+                             (!arguments.outputEncoding && lower.starts_with("utf-16")));
         std::optional<Encoder> encoder;
         if (utf16)
             encoder.emplace("UTF-16LE");
@@ -584,11 +586,8 @@ int runCommandLine(int argc, char **argv) {
         (void)!::write(STDERR_FILENO, line.data(), line.size());
         return kExitDataError;
     } catch (const DecodeError &error) {
-        char byte[8];
-        std::snprintf(byte, sizeof byte, "0x%02X", error.byte);
-        const std::string line = inputName + ":" + std::to_string(error.line) + ": not " +
-                                 error.encoding + " text (byte " + byte +
-                                 "); name the file's encoding with --encoding\n";
+        const std::string line = inputName + ":" + std::to_string(error.line) + ": " +
+                                 notTextMessage(error.encoding, error.byte) + "\n";
         (void)!::write(STDERR_FILENO, line.data(), line.size());
         return kExitDataError;
     } catch (const ReadError &error) {

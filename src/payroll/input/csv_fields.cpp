@@ -1,5 +1,9 @@
 #include "payroll/input/csv_fields.h"
 
+#include "payroll/input/encodings.h"
+#include "payroll/text/shown.h"
+#include "payroll/text/size_text.h"
+
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -22,56 +26,6 @@ constexpr Stops kStopsComma = stopsWith(','), kStopsSemicolon = stopsWith(';'),
                 kStopsTab = stopsWith('\t'), kStopsBar = stopsWith('|');
 
 } // namespace
-
-std::size_t firstInvalidUtf8(std::string_view text) {
-    const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
-    const std::size_t size = text.size();
-    std::size_t i = 0;
-    while (i < size) {
-        // Eight ASCII bytes at a time: most of a payroll is ASCII.
-        if (i + 8 <= size) {
-            std::uint64_t word;
-            std::memcpy(&word, bytes + i, 8);
-            if ((word & 0x8080808080808080ull) == 0) {
-                i += 8;
-                continue;
-            }
-        }
-        const unsigned char lead = bytes[i];
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        unsigned char low = 0x80, high = 0xBF; // allowed range of the second byte
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0)
-                low = 0xA0;
-            if (lead == 0xED)
-                high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0)
-                low = 0x90;
-            if (lead == 0xF4)
-                high = 0x8F;
-        } else {
-            return i;
-        }
-        if (i + length > size)
-            return i;
-        if (bytes[i + 1] < low || bytes[i + 1] > high)
-            return i;
-        for (std::size_t k = 2; k < length; ++k)
-            if (bytes[i + k] < 0x80 || bytes[i + k] > 0xBF)
-                return i;
-        i += length;
-    }
-    return std::string_view::npos;
-}
 
 bool isSeparator(char c) {
     return c == ',' || c == ';' || c == '\t' || c == '|';
@@ -287,6 +241,28 @@ void CsvFields::parseQuoted(std::string_view bytes, bool cut) {
             return;
         }
     }
+}
+
+std::string csvErrorText(const CsvError &error, std::string_view columnName) {
+    std::string text(columnName);
+    text += ": ";
+    switch (error.kind) {
+    case CsvError::UnclosedQuote:
+        return text + "a quoted field has no closing quote before the end of the input";
+    case CsvError::QuoteInUnquotedField:
+        return text + "a quote inside a field that is not quoted, after " + shown(error.text) +
+               " (quote the field and double the quote)";
+    case CsvError::TextAfterClosingQuote:
+        return text + shown(error.text) + " is followed by text after its closing quote";
+    case CsvError::BareCarriageReturn:
+        return text + "a carriage return that is not followed by a line feed";
+    case CsvError::RecordTooLong:
+        return text + "a record longer than " + sizeText(CsvFields::kMaxRecordBytes) +
+               " (a quote left open?)";
+    case CsvError::NotUtf8:
+        break;
+    }
+    return text + notTextMessage("UTF-8", error.byte);
 }
 
 } // namespace tovanic::payroll

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "payroll/text/utf8.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -25,12 +27,12 @@ struct CsvError {
     unsigned char byte; // NotUtf8: the first byte that is not UTF-8
 };
 
-// The offset of the first byte that is not UTF-8 in text, or npos. Overlong
-// forms, surrogates and code points beyond U+10FFFF are not UTF-8.
-std::size_t firstInvalidUtf8(std::string_view text);
-
 // The separators a record's fields may be split by: , ; tab |.
 bool isSeparator(char c);
+
+// What is wrong with a record that CsvFields cannot take, the column named as
+// columnName names it: "COLUMN: ...".
+std::string csvErrorText(const CsvError &error, std::string_view columnName);
 
 // The fields of one RFC 4180 record, parsed from the bytes the reader found
 // for it: fields separated by commas (or the separator set), quoted with double quotes (a quote

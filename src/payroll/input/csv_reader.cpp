@@ -7,23 +7,6 @@
 
 namespace tovanic::payroll {
 
-std::size_t FileSource::read(char *into, std::size_t most) {
-    for (;;) {
-        const ssize_t got = ::read(fd_, into, most);
-        if (got >= 0)
-            return static_cast<std::size_t>(got);
-        if (errno != EINTR)
-            throw ReadError{errno};
-    }
-}
-
-std::size_t MemorySource::read(char *into, std::size_t most) {
-    const std::size_t size = std::min({most, piece_, bytes_.size()});
-    std::memcpy(into, bytes_.data(), size);
-    bytes_.remove_prefix(size);
-    return size;
-}
-
 CsvReader::CsvReader(int fd)
     : ownSource_(std::make_unique<FileSource>(fd)), source_(ownSource_.get()),
       blockBytes_(kBlockBytes), block_(new char[blockBytes_]) {}
@@ -70,7 +53,7 @@ std::size_t CsvReader::quoteFrom(std::size_t pos) {
     return nextQuote_;
 }
 
-void CsvReader::append(RawRecords &into, std::size_t until) {
+void CsvReader::append(SourceRows &into, std::size_t until) {
     into.bytes.append(block_.get() + copied_, until - copied_);
     copied_ = until;
 }
@@ -78,7 +61,7 @@ void CsvReader::append(RawRecords &into, std::size_t until) {
 // The open record is done at pos_: handed over, or left out if it is an
 // empty line after the first record (lineEnd: it ends in a line feed).
 // False when it is the last record.
-bool CsvReader::endRecord(RawRecords &into, bool lineEnd) {
+bool CsvReader::endRecord(SourceRows &into, bool lineEnd) {
     const std::size_t length = recordBytes_ + (pos_ - recordBegin_);
     const bool empty =
         lineEnd &&
@@ -110,7 +93,7 @@ bool CsvReader::endRecord(RawRecords &into, bool lineEnd) {
     return !last;
 }
 
-bool CsvReader::read(RawRecords &into, std::size_t mostRecords, std::size_t mostBytes) {
+bool CsvReader::read(SourceRows &into, std::size_t mostRecords, std::size_t mostBytes) {
     if (finished_)
         return false;
     if (!started_) {

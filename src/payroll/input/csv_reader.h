@@ -1,5 +1,6 @@
 #pragma once
 
+#include "payroll/input/byte_source.h"
 #include "payroll/input/source_rows.h"
 
 #include <cstddef>
@@ -7,42 +8,6 @@
 #include <string_view>
 
 namespace tovanic::payroll {
-
-// The input could not be read (errno in error).
-struct ReadError {
-    int error;
-};
-
-// Where the bytes of the input come from.
-class ByteSource {
-  public:
-    virtual ~ByteSource() = default;
-    // Reads at most `most` bytes into `into`: how many, 0 at the end. Throws
-    // ReadError.
-    virtual std::size_t read(char *into, std::size_t most) = 0;
-};
-
-// The bytes of a file descriptor (a file, a pipe, a terminal).
-class FileSource : public ByteSource {
-  public:
-    explicit FileSource(int fd) : fd_(fd) {}
-    std::size_t read(char *into, std::size_t most) override;
-
-  private:
-    int fd_;
-};
-
-// Bytes held in memory, handed out at most `piece` at a time as a pipe might.
-class MemorySource : public ByteSource {
-  public:
-    explicit MemorySource(std::string_view bytes, std::size_t piece = static_cast<std::size_t>(-1))
-        : bytes_(bytes), piece_(piece) {}
-    std::size_t read(char *into, std::size_t most) override;
-
-  private:
-    std::string_view bytes_;
-    std::size_t piece_;
-};
 
 // Finds where the records of RFC 4180 CSV input end, in big blocks, and hands
 // over their bytes whole, without parsing their fields: a record ends at a
@@ -67,14 +32,14 @@ class CsvReader : public RecordSource {
     // or at least `mostBytes` bytes, or the input ends. False when nothing
     // more is to come. Throws ReadError; the records read before stay in
     // `into`.
-    bool read(RawRecords &into, std::size_t mostRecords, std::size_t mostBytes) override;
+    bool read(SourceRows &into, std::size_t mostRecords, std::size_t mostBytes) override;
 
   private:
     bool fill();
     bool skipMark();
     std::size_t quoteFrom(std::size_t pos);
-    void append(RawRecords &into, std::size_t until);
-    bool endRecord(RawRecords &into, bool lineEnd);
+    void append(SourceRows &into, std::size_t until);
+    bool endRecord(SourceRows &into, bool lineEnd);
 
     std::unique_ptr<ByteSource> ownSource_;
     ByteSource *source_;

@@ -1,9 +1,11 @@
 #include "payroll/input/encodings.h"
 
-#include "payroll/input/csv_fields.h"
+#include "payroll/text/ascii.h"
+#include "payroll/text/utf8.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <iconv.h>
 #include <stdexcept>
@@ -49,12 +51,19 @@ bool converts(std::string_view text, const char *encoding, bool whole) {
 
 } // namespace
 
+std::string notTextMessage(std::string_view encoding, unsigned char byte) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "0x%02X", byte);
+    return "not " + std::string(encoding) + " text (byte " + hex +
+           "); name the file's encoding with --encoding";
+}
+
 bool isUtf8Name(std::string_view name) {
-    std::string lower;
+    std::string letters;
     for (const char c : name)
         if (c != '-' && c != '_')
-            lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return lower == "utf8";
+            letters += lowerAscii(c);
+    return letters == "utf8";
 }
 
 bool knownEncoding(const std::string &name) {
@@ -184,46 +193,6 @@ std::size_t DecodingSource::convert(char *into, std::size_t most) {
     }
     heldFrom_ = static_cast<std::size_t>(in - held_.data());
     return static_cast<std::size_t>(out - into);
-}
-
-Encoder::Encoder(const std::string &encoding) : iconv_(openConversion(encoding, "UTF-8")) {
-    if (!iconv_)
-        throw std::invalid_argument("unknown encoding " + encoding);
-}
-
-Encoder::~Encoder() {
-    ::iconv_close(handle(iconv_));
-}
-
-bool Encoder::convert(std::string_view text, std::string &out) {
-    std::string joined;
-    if (!pending_.empty()) {
-        joined = pending_;
-        joined += text;
-        text = joined;
-        pending_.clear();
-    }
-    char *in = const_cast<char *>(text.data());
-    std::size_t inLeft = text.size();
-    while (inLeft > 0) {
-        const std::size_t before = out.size();
-        const std::size_t room = inLeft * 2 + 16;
-        out.resize(before + room);
-        char *at = out.data() + before;
-        std::size_t outLeft = room;
-        const std::size_t result = ::iconv(handle(iconv_), &in, &inLeft, &at, &outLeft);
-        out.resize(before + (room - outLeft));
-        if (result == static_cast<std::size_t>(-1)) {
-            if (errno == E2BIG)
-                continue;
-            if (errno == EINVAL) {
-                pending_.assign(in, inLeft);
-                return true;
-            }
-            return false;
-        }
-    }
-    return true;
 }
 
 } // namespace tovanic::payroll

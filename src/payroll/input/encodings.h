@@ -1,6 +1,6 @@
 #pragma once
 
-#include "payroll/input/csv_reader.h"
+#include "payroll/input/byte_source.h"
 
 #include <cstddef>
 #include <memory>
@@ -16,6 +16,10 @@ struct DecodeError {
     long line;
     unsigned char byte;
 };
+
+// What a message says of input that is not text in `encoding`: "not UTF-8
+// text (byte 0xFF); name the file's encoding with --encoding".
+std::string notTextMessage(std::string_view encoding, unsigned char byte);
 
 // Whether a name is one of UTF-8's ("UTF-8", "utf8").
 bool isUtf8Name(std::string_view name);
@@ -68,26 +72,6 @@ class DecodingSource : public ByteSource {
     bool failed_ = false; // a DecodeError is due once the text before it is out
     DecodeError failure_{};
     long line_ = 1; // of the text handed over, where it has got to
-};
-
-// Writes UTF-8 text converted to another encoding: the bytes given are
-// converted and handed to `write` (void(const char *, std::size_t)) in
-// pieces. A character cut between two calls waits for its end.
-class Encoder {
-  public:
-    // Throws std::invalid_argument when iconv does not know the encoding.
-    explicit Encoder(const std::string &encoding);
-    ~Encoder();
-    Encoder(const Encoder &) = delete;
-    Encoder &operator=(const Encoder &) = delete;
-
-    // Converts text into out (appended); false (errno set) on a character
-    // the encoding does not have.
-    bool convert(std::string_view text, std::string &out);
-
-  private:
-    void *iconv_;
-    std::string pending_; // the start of a character cut short
 };
 
 } // namespace tovanic::payroll

@@ -1,34 +1,77 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tovanic::payroll {
 
-// Whole records as a source found them, one after another, each the bytes of
-// one CSV record (with its line end, if any) for CsvFields to parse.
-struct RawRecords {
+// A column that is none: a place that is a whole record, a column the input
+// does not have.
+inline constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
+
+// What a cell holds, as far as its source knows.
+enum class CellKind : unsigned char {
+    Empty,  // nothing
+    Field,  // a field of a text file, which does not say what it holds
+    Text,   // a workbook's text
+    Number, // a workbook's number
+    Truth,  // a workbook's TRUE or FALSE
+    Date,   // a workbook's number shown as a date or a time by its format
+};
+
+// One cell as planners and outputs see it. Its texts belong to the rows it
+// was taken from.
+struct Cell {
+    CellKind kind = CellKind::Empty;
+    std::string_view text;   // Field, Text: what it says
+    double number = 0;       // Number, Date: the value; Truth: 1 or 0
+    std::string_view format; // Date: the number format that shows it
+
+    // Nothing in it: an empty cell, or a text of nothing.
+    bool blank() const {
+        return kind == CellKind::Empty ||
+               ((kind == CellKind::Field || kind == CellKind::Text) && text.empty());
+    }
+};
+
+// A cell kept in a batch of rows, its text in the batch's bytes.
+struct StoredCell {
+    CellKind kind = CellKind::Empty;
+    std::uint32_t format = 0; // Date: of the source's formats
+    std::size_t begin = 0, size = 0;
+    double number = 0;
+};
+
+// Whole records as a source found them, one after another: the bytes of CSV
+// records for a worker to split into fields, or, from a source that knows its
+// cells (a workbook), the cells of each row.
+struct SourceRows {
     struct Record {
-        std::size_t end;          // where its bytes end in `bytes`
-        long line;                // the physical line (1 first) or sheet row it starts on
-        std::size_t kindsEnd = 0; // where its cells' kinds end in `kinds`
+        std::size_t end; // where its bytes (or, split, its cells) end
+        long line;       // the physical line (1 first) or sheet row it starts on
     };
-    // A cell that the source could not turn into text, such as a
-    // spreadsheet's error value: the record it is in (the index of `records`),
-    // its column (0 first), and what is wrong with it.
-    struct Fault {
+    // A cell that the source could not take, such as a spreadsheet's error
+    // value: the record it is in (the index of `records`), its column (0
+    // first), and what is wrong with it.
+    struct CellError {
         std::size_t record;
         std::size_t column;
         std::string what;
     };
+
+    // The records are cells, not CSV bytes.
+    bool split = false;
+    // CSV records, or the texts of the cells.
     std::string bytes;
+    std::vector<StoredCell> cells;
     std::vector<Record> records;
-    // From sources that know them (workbooks): the kind of each cell of a
-    // record, one letter a cell (the letters of CellKind).
-    std::string kinds;
-    std::vector<Fault> faults; // in the order of their records
+    std::vector<CellError> errors; // in the order of their records
+    // Of a source that shows dates: the number formats of its Date cells.
+    std::span<const std::string> formats;
     // The last record is only the start of one longer than the reader holds.
     bool lastCut = false;
     // The last record came after empty lines, the first of them on this line
@@ -36,45 +79,62 @@ struct RawRecords {
     long emptyLineBefore = 0;
 
     std::size_t size() const { return records.size(); }
+    // What the records hold, about, in bytes.
+    std::size_t heldBytes() const { return bytes.size() + cells.size() * sizeof(StoredCell); }
+    long line(std::size_t index) const { return records[index].line; }
+    // Cut: the record is only the start of one too long.
+    bool cut(std::size_t index) const { return lastCut && index + 1 == records.size(); }
+
+    // A CSV record's bytes, with its line end if any.
     std::string_view record(std::size_t index) const {
         const std::size_t begin = index == 0 ? 0 : records[index - 1].end;
         return std::string_view(bytes).substr(begin, records[index].end - begin);
     }
-    // Empty when the source does not know the kinds.
-    std::string_view kindsOf(std::size_t index) const {
-        const std::size_t begin = index == 0 ? 0 : records[index - 1].kindsEnd;
-        return std::string_view(kinds).substr(begin, records[index].kindsEnd - begin);
+    // A split record's cells.
+    std::span<const StoredCell> cellsOf(std::size_t index) const {
+        const std::size_t begin = index == 0 ? 0 : records[index - 1].end;
+        return std::span<const StoredCell>(cells).subspan(begin, records[index].end - begin);
     }
-    long line(std::size_t index) const { return records[index].line; }
-    // Cut: the record is only the start of one too long.
-    bool cut(std::size_t index) const { return lastCut && index + 1 == records.size(); }
+    Cell cell(const StoredCell &stored) const {
+        Cell cell{stored.kind,
+                  std::string_view(bytes).substr(stored.begin, stored.size),
+                  stored.number,
+                  {}};
+        if (stored.kind == CellKind::Date && stored.format < formats.size())
+            cell.format = formats[stored.format];
+        return cell;
+    }
+
+    // Appends a cell to the record being built (ended by endRecord).
+    void addCell(CellKind kind, std::string_view text = {}, double number = 0,
+                 std::uint32_t format = 0) {
+        cells.push_back({kind, format, bytes.size(), text.size(), number});
+        bytes += text;
+    }
+    void endRecord(long line) { records.push_back({split ? cells.size() : bytes.size(), line}); }
+
     void clear() {
         bytes.clear();
+        cells.clear();
         records.clear();
-        kinds.clear();
-        faults.clear();
+        errors.clear();
         lastCut = false;
         emptyLineBefore = 0;
     }
 };
 
-// The kinds of cells a workbook tells apart, as RawRecords::kinds holds them.
-enum class CellKind : char { Empty = '.', Number = 'n', Text = 't', Truth = 'b' };
-
 // Where whole records come from: a CSV text, or a sheet of a workbook.
 class RecordSource {
   public:
-    static constexpr std::size_t kWholeRecord = static_cast<std::size_t>(-1);
-
     virtual ~RecordSource() = default;
     // Appends whole records to `into` until it holds `mostRecords` of them
     // or at least `mostBytes` bytes, or the input ends. False when nothing
     // more is to come. Throws ReadError, and DataError where the input
     // cannot be made sense of; the records read before stay in `into`.
-    virtual bool read(RawRecords &into, std::size_t mostRecords, std::size_t mostBytes) = 0;
+    virtual bool read(SourceRows &into, std::size_t mostRecords, std::size_t mostBytes) = 0;
     // How a message names a place of the input, after its name and a colon:
     // the line of a text ("7"); a sheet's cell ("Sheet1!C7"), or its row
-    // ("Sheet1!7:7") for kWholeRecord.
+    // ("Sheet1!7:7") for kNoColumn.
     virtual std::string place(long line, std::size_t /*column*/) const {
         return std::to_string(line);
     }

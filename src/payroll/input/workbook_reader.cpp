@@ -1,9 +1,11 @@
 #include "payroll/input/workbook_reader.h"
 
 #include "payroll/input/csv_fields.h"
-#include "payroll/input/csv_reader.h"
-#include "payroll/output/csv_writer.h"
-#include "payroll/text/messages.h"
+#include "payroll/text/ascii.h"
+#include "payroll/text/errors.h"
+#include "payroll/text/shown.h"
+#include "payroll/text/size_text.h"
+#include "payroll/text/utf8.h"
 
 #include <expat.h>
 #include <zip.h>
@@ -31,7 +33,7 @@ constexpr std::size_t kMostSharedStringBytes = std::size_t{256} << 20;
 constexpr std::size_t kMostListBytes = std::size_t{16} << 20; // sheet names, relationships
 // Expat holds a whole tag before it reports it; a part with nothing to report
 // for this long is taken as one that would make it hold too much.
-constexpr long long kMostBytesWithoutEvent = 16ll << 20;
+constexpr std::size_t kMostBytesWithoutEvent = std::size_t{16} << 20;
 // The rows parsed before the parser waits for them to be handed out.
 constexpr std::size_t kPendingBytes = std::size_t{1} << 20;
 constexpr std::size_t kPendingRecords = 4096;
@@ -53,33 +55,6 @@ const XML_Char *attribute(const XML_Char **attributes, std::string_view name) {
         if (localName(attributes[0]) == name)
             return attributes[1];
     return nullptr;
-}
-
-std::string_view trimmed(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
-void appendUtf8(std::string &text, char32_t point) {
-    if (point < 0x80) {
-        text += static_cast<char>(point);
-    } else if (point < 0x800) {
-        text += static_cast<char>(0xC0 | (point >> 6));
-        text += static_cast<char>(0x80 | (point & 0x3F));
-    } else if (point < 0x10000) {
-        text += static_cast<char>(0xE0 | (point >> 12));
-        text += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (point & 0x3F));
-    } else {
-        text += static_cast<char>(0xF0 | (point >> 18));
-        text += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
-        text += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (point & 0x3F));
-    }
 }
 
 // The code unit of an escape _xHHHH_ at `at`, or -1.
@@ -125,21 +100,13 @@ void decodeEscapes(std::string &text) {
     text = std::move(decoded);
 }
 
-// A number cell's value as the shortest decimal that reads back the same
-// double, without an exponent; false when it is no finite number.
-bool numberText(std::string_view value, std::string &text) {
-    value = trimmed(value);
+// A number cell's value; false when it is no finite number.
+bool numberOf(std::string_view value, double &number) {
+    value = trimmed(value, kXmlSpace);
     if (!value.empty() && value.front() == '+')
         value.remove_prefix(1);
-    double number = 0;
     const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
-    if (error != std::errc() || end != value.data() + value.size() || number - number != 0)
-        return false;
-    char digits[400]; // the longest fixed form of a double is 327 characters
-    text.assign(
-        digits,
-        std::to_chars(digits, digits + sizeof digits, number, std::chars_format::fixed).ptr);
-    return true;
+    return error == std::errc() && end == value.data() + value.size() && number - number == 0;
 }
 
 std::string columnLetters(std::size_t column) {
@@ -157,12 +124,11 @@ Reference parseReference(std::string_view text, std::size_t &column, long &row) 
     std::size_t value = 0;
     for (; letters < text.size(); ++letters) {
         char c = text[letters];
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-        if (c < 'A' || c > 'Z')
+        c = lowerAscii(c);
+        if (c < 'a' || c > 'z')
             break;
         if (value <= kColumns)
-            value = value * 26 + static_cast<std::size_t>(c - 'A' + 1);
+            value = value * 26 + static_cast<std::size_t>(c - 'a' + 1);
     }
     const std::string_view digits = text.substr(letters);
     long number = 0;
@@ -206,7 +172,7 @@ std::string sheetPlace(std::string_view sheet, long line, std::size_t column) {
         place = '\'' + escaped.substr(1, escaped.size() - 2) + '\'';
     }
     place += '!';
-    if (column == RecordSource::kWholeRecord) {
+    if (column == kNoColumn) {
         place += std::to_string(line) + ':' + std::to_string(line);
     } else {
         place += columnLetters(column);
@@ -330,8 +296,9 @@ class PartStream {
             paused_ = true;
             return true;
         }
-        if (fed_ - lastEvent_ > kMostBytesWithoutEvent)
-            throw DataError{inputName_ + ": " + shownName_ + ": an XML tag longer than 16 MiB"};
+        if (fed_ - lastEvent_ > static_cast<long long>(kMostBytesWithoutEvent))
+            throw DataError{inputName_ + ": " + shownName_ + ": an XML tag longer than " +
+                            sizeText(kMostBytesWithoutEvent)};
         if (final_)
             done_ = true;
         return !done_;
@@ -569,8 +536,8 @@ class SharedStringsHandler : public XmlHandler {
 
   private:
     void tooMuch() {
-        stream_->fail(DataError{inputName_ + ": " + stream_->shownName() +
-                                ": more than 256 MiB of shared strings"});
+        stream_->fail(DataError{inputName_ + ": " + stream_->shownName() + ": more than " +
+                                sizeText(kMostSharedStringBytes) + " of shared strings"});
     }
 
     PartStream *&stream_;
@@ -579,6 +546,13 @@ class SharedStringsHandler : public XmlHandler {
     StringItem item_;
     bool inItem_ = false;
 };
+
+// Rows of cells, as the sheet's are.
+SourceRows splitRows() {
+    SourceRows rows;
+    rows.split = true;
+    return rows;
+}
 
 } // namespace
 
@@ -592,7 +566,7 @@ struct WorkbookReader::State : XmlHandler {
     PartStream *stream = nullptr; // the part being parsed, for the handlers
 
     // Rows parsed and not yet handed out, from `nextRecord` on.
-    RawRecords pending;
+    SourceRows pending = splitRows();
     std::size_t nextRecord = 0;
     std::size_t nextFault = 0;
     std::exception_ptr failure; // thrown once the rows before it are handed out
@@ -606,12 +580,12 @@ struct WorkbookReader::State : XmlHandler {
     // The row open.
     bool inRow = false;
     long row = 0;
-    std::size_t fields = 0;            // written to rowBytes
-    std::size_t lastColumn = kColumns; // of the row's last cell; kColumns: none yet
-    std::string rowBytes;
-    std::string rowKinds;
-    std::vector<RawRecords::Fault> rowFaults; // `record` not yet set
-    std::size_t tooLongAt = RecordSource::kWholeRecord;
+    std::size_t fields = 0;                           // cells of the row in `pending`
+    std::size_t lastColumn = kColumns;                // of the row's last cell; kColumns: none yet
+    std::size_t rowCellsBegin = 0, rowBytesBegin = 0; // where the row starts in `pending`
+    std::size_t rowBytes = 0;                     // the row's texts and a separator between cells
+    std::vector<SourceRows::CellError> rowFaults; // `record` not yet set
+    std::size_t tooLongAt = kNoColumn;
     // The cell open.
     bool inCell = false;
     std::size_t column = 0;
@@ -620,7 +594,6 @@ struct WorkbookReader::State : XmlHandler {
     bool cellTooLong = false;
     std::string value;
     StringItem inlineText;
-    std::string cellText; // scratch
 
     // Opens the workbook's parts up to the sheet `wanted` (empty: the first).
     void load(std::string_view wanted);
@@ -693,24 +666,25 @@ struct WorkbookReader::State : XmlHandler {
                 std::from_chars(text.data(), text.data() + text.size(), number);
             if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
                 number < 1 || number > kRows)
-                return fail(sheetPlace(sheetName, lastRow + 1, RecordSource::kWholeRecord),
+                return fail(sheetPlace(sheetName, lastRow + 1, kNoColumn),
                             "the row number " + shown(text) + " is not one of a sheet's rows");
         }
         if (number <= lastRow)
-            return fail(sheetPlace(sheetName, number, RecordSource::kWholeRecord),
+            return fail(sheetPlace(sheetName, number, kNoColumn),
                         "the row comes after row " + std::to_string(lastRow) +
                             " (the rows are not in order)");
         if (number > kRows)
-            return fail(sheetPlace(sheetName, lastRow, RecordSource::kWholeRecord),
+            return fail(sheetPlace(sheetName, lastRow, kNoColumn),
                         "a row after the last of a sheet's rows");
         inRow = true;
         row = lastRow = number;
         fields = 0;
         lastColumn = kColumns;
-        rowBytes.clear();
-        rowKinds.clear();
+        rowCellsBegin = pending.cells.size();
+        rowBytesBegin = pending.bytes.size();
+        rowBytes = 0;
         rowFaults.clear();
-        tooLongAt = RecordSource::kWholeRecord;
+        tooLongAt = kNoColumn;
     }
 
     void startCell(const XML_Char *reference, const XML_Char *cellType) {
@@ -720,20 +694,20 @@ struct WorkbookReader::State : XmlHandler {
             switch (parseReference(reference, next, cellRow)) {
             case Reference::Good:
                 if (cellRow != row)
-                    return fail(sheetPlace(sheetName, row, RecordSource::kWholeRecord),
+                    return fail(sheetPlace(sheetName, row, kNoColumn),
                                 "the cell " + shown(reference) + " is not in this row");
                 break;
             case Reference::Malformed:
-                return fail(sheetPlace(sheetName, row, RecordSource::kWholeRecord),
+                return fail(sheetPlace(sheetName, row, kNoColumn),
                             shown(reference) + " is not a cell reference");
             case Reference::BeyondColumns:
-                return fail(sheetPlace(sheetName, row, RecordSource::kWholeRecord),
+                return fail(sheetPlace(sheetName, row, kNoColumn),
                             "the cell " + shown(reference) +
                                 " is beyond the last column of a sheet, XFD");
             }
         }
         if (next >= kColumns)
-            return fail(sheetPlace(sheetName, row, RecordSource::kWholeRecord),
+            return fail(sheetPlace(sheetName, row, kNoColumn),
                         "a cell beyond the last column of a sheet, XFD");
         if (lastColumn != kColumns && next <= lastColumn)
             return fail(sheetPlace(sheetName, row, next),
@@ -752,12 +726,10 @@ struct WorkbookReader::State : XmlHandler {
         std::string text = inlineText.take();
         if (cellTooLong) {
             tooLong();
-            return addCell({}, CellKind::Empty);
+            return addCell(CellKind::Empty);
         }
-        CellKind kind = CellKind::Text;
-        if (type == "inlineStr") {
-            return addCell(text, kind);
-        }
+        if (type == "inlineStr")
+            return addCell(CellKind::Text, text);
         if (!hasValue) {
             if (hasFormula)
                 addFault("a formula whose value the workbook does not hold (open and save it "
@@ -766,75 +738,69 @@ struct WorkbookReader::State : XmlHandler {
         }
         if (type == "s") {
             std::size_t index = 0;
-            const std::string_view digits = trimmed(value);
+            const std::string_view digits = trimmed(value, kXmlSpace);
             const auto [end, error] =
                 std::from_chars(digits.data(), digits.data() + digits.size(), index);
             if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() ||
                 index >= sharedStrings.size())
                 return addFault("the cell refers to shared string " + shown(value) +
                                 ", which the workbook does not have");
-            return addCell(sharedStrings.at(index), kind);
+            return addCell(CellKind::Text, sharedStrings.at(index));
         }
         if (type == "str" || type == "d") {
             if (type == "str")
                 decodeEscapes(value);
-            return addCell(value, kind);
+            return addCell(CellKind::Text, value);
         }
         if (type == "b") {
-            const std::string_view truth = trimmed(value);
+            const std::string_view truth = trimmed(value, kXmlSpace);
             if (truth == "1" || truth == "true")
-                return addCell("TRUE", CellKind::Truth);
+                return addCell(CellKind::Truth, {}, 1);
             if (truth == "0" || truth == "false")
-                return addCell("FALSE", CellKind::Truth);
+                return addCell(CellKind::Truth, {}, 0);
             return addFault(shown(value) + " is not a truth value");
         }
         if (type == "e")
-            return addFault("the cell holds the error " + std::string(trimmed(value)));
+            return addFault("the cell holds the error " + std::string(trimmed(value, kXmlSpace)));
         if (!type.empty() && type != "n")
             return addFault("a cell of the unknown type " + shown(type));
-        if (trimmed(value).empty())
+        if (trimmed(value, kXmlSpace).empty())
             return;
-        if (!numberText(value, cellText))
+        double number = 0;
+        if (!numberOf(value, number))
             return addFault(shown(value) + " is not a number a cell can hold");
-        addCell(cellText, CellKind::Number);
+        addCell(CellKind::Number, {}, number);
     }
 
-    // Empty fields up to the cell's column, then the cell's.
-    void addCell(std::string_view text, CellKind kind) {
-        if (text.empty() && kind != CellKind::Empty)
+    // Empty cells up to the cell's column, then the cell. A row whose texts
+    // pass the limit of a record keeps its cells' kinds, not their texts.
+    void addCell(CellKind kind, std::string_view text = {}, double number = 0) {
+        if (kind == CellKind::Text && text.empty())
             return; // a string of nothing shows as an empty cell
         padTo(column);
-        if (fields > 0)
-            rowBytes += ',';
-        // A long shared string is not copied only to be dropped.
-        if (tooLongAt == RecordSource::kWholeRecord &&
-            rowBytes.size() + text.size() > CsvFields::kMaxRecordBytes)
+        rowBytes += text.size() + (fields > 0 ? 1 : 0);
+        if (tooLongAt == kNoColumn && rowBytes > CsvFields::kMaxRecordBytes)
             tooLong();
-        if (tooLongAt == RecordSource::kWholeRecord) {
-            appendField(rowBytes, text, ',');
-            if (rowBytes.size() > CsvFields::kMaxRecordBytes)
-                tooLong();
-        }
-        rowKinds += static_cast<char>(kind);
+        pending.addCell(kind, tooLongAt == kNoColumn ? text : std::string_view(), number);
         ++fields;
     }
     void padTo(std::size_t end) {
         for (; fields < end; ++fields) {
-            if (fields > 0)
-                rowBytes += ',';
-            rowKinds += static_cast<char>(CellKind::Empty);
+            rowBytes += fields > 0 ? 1 : 0;
+            pending.addCell(CellKind::Empty);
         }
     }
     void addFault(std::string what) {
         rowFaults.push_back({0, column, std::move(what)});
-        addCell({}, CellKind::Empty);
+        addCell(CellKind::Empty);
     }
     void tooLong() {
-        if (tooLongAt == RecordSource::kWholeRecord) {
-            tooLongAt = column;
-            rowFaults.push_back({0, column, "the row is longer than 1 MiB"});
-        }
-        rowBytes.clear();
+        tooLongAt = column;
+        rowFaults.push_back(
+            {0, column, "the row is longer than " + sizeText(CsvFields::kMaxRecordBytes)});
+        pending.bytes.resize(rowBytesBegin);
+        for (std::size_t i = rowCellsBegin; i < pending.cells.size(); ++i)
+            pending.cells[i].begin = rowBytesBegin, pending.cells[i].size = 0;
     }
 
     void endRow() {
@@ -846,21 +812,16 @@ struct WorkbookReader::State : XmlHandler {
             width = fields;
         }
         padTo(width);
-        if (tooLongAt != RecordSource::kWholeRecord)
-            rowBytes.assign(fields - 1, ','); // the row's place kept, empty
         std::stable_sort(rowFaults.begin(), rowFaults.end(),
-                         [](const RawRecords::Fault &a, const RawRecords::Fault &b) {
+                         [](const SourceRows::CellError &a, const SourceRows::CellError &b) {
                              return a.column < b.column;
                          });
-        for (RawRecords::Fault &fault : rowFaults) {
+        for (SourceRows::CellError &fault : rowFaults) {
             fault.record = pending.records.size();
-            pending.faults.push_back(std::move(fault));
+            pending.errors.push_back(std::move(fault));
         }
-        pending.bytes += rowBytes;
-        pending.bytes += '\n';
-        pending.kinds += rowKinds;
-        pending.records.push_back({pending.bytes.size(), row, pending.kinds.size()});
-        if (pending.bytes.size() >= kPendingBytes || pending.records.size() >= kPendingRecords)
+        pending.endRecord(row);
+        if (pending.heldBytes() >= kPendingBytes || pending.records.size() >= kPendingRecords)
             stream->pause();
     }
 };
@@ -1012,25 +973,34 @@ void WorkbookReader::State::load(std::string_view wanted) {
     stream = sheet.get();
 }
 
-bool WorkbookReader::read(RawRecords &into, std::size_t mostRecords, std::size_t mostBytes) {
+bool WorkbookReader::read(SourceRows &into, std::size_t mostRecords, std::size_t mostBytes) {
     State &state = *state_;
-    RawRecords &pending = state.pending;
+    SourceRows &pending = state.pending;
+    into.split = true;
     std::size_t handed = 0;
     for (;;) {
         for (; state.nextRecord < pending.size();) {
             const std::size_t i = state.nextRecord++;
             const std::size_t record = into.records.size();
-            into.bytes += pending.record(i);
-            into.kinds += pending.kindsOf(i);
-            into.records.push_back({into.bytes.size(), pending.line(i), into.kinds.size()});
-            for (; state.nextFault < pending.faults.size() &&
-                   pending.faults[state.nextFault].record == i;
-                 ++state.nextFault) {
-                RawRecords::Fault fault = pending.faults[state.nextFault];
-                fault.record = record;
-                into.faults.push_back(std::move(fault));
+            const std::span<const StoredCell> cells = pending.cellsOf(i);
+            // The texts of a row's cells follow each other in `bytes`.
+            const std::size_t from = cells.empty() ? 0 : cells.front().begin;
+            const std::size_t to = cells.empty() ? 0 : cells.back().begin + cells.back().size;
+            const std::size_t shift = into.bytes.size() - from;
+            into.bytes.append(pending.bytes, from, to - from);
+            for (StoredCell cell : cells) {
+                cell.begin += shift;
+                into.cells.push_back(cell);
             }
-            if (++handed >= mostRecords || into.bytes.size() >= mostBytes)
+            into.endRecord(pending.line(i));
+            for (; state.nextFault < pending.errors.size() &&
+                   pending.errors[state.nextFault].record == i;
+                 ++state.nextFault) {
+                SourceRows::CellError error = pending.errors[state.nextFault];
+                error.record = record;
+                into.errors.push_back(std::move(error));
+            }
+            if (++handed >= mostRecords || into.heldBytes() >= mostBytes)
                 return true;
         }
         pending.clear();
@@ -1056,13 +1026,7 @@ const std::string &WorkbookReader::sheetName() const {
 }
 
 bool isWorkbookName(std::string_view name) {
-    if (name.size() < 5)
-        return false;
-    std::string end(name.substr(name.size() - 5));
-    for (char &c : end)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return end == ".xlsx";
+    return endsWithIgnoringAsciiCase(name, ".xlsx");
 }
 
 } // namespace tovanic::payroll

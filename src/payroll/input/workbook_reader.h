@@ -9,16 +9,15 @@
 
 namespace tovanic::payroll {
 
-// One sheet of an Office Open XML workbook (.xlsx), row by row, as CSV
-// records (comma-separated, quoted where needed) for the plan to read: the
-// first row with a cell that is not empty is the header, and every row after
-// it has as many cells as the header has up to its last cell that is not
-// empty, or more where it has cells that are not empty further right. A
-// record's line is its row's number in the sheet. A number is written as
-// the shortest decimal that gives back the same double; text as it is;
-// a truth value as TRUE or FALSE; a formula by the value the workbook holds
-// for it. A cell with an error value (#N/A) is a fault of its record.
-// The sheet is read as it is inflated, a block at a time.
+// One sheet of an Office Open XML workbook (.xlsx), row by row, as records
+// of typed cells: the first row with a cell that is not empty is the header,
+// and every row after it has as many cells as the header has up to its last
+// cell that is not empty, or more where it has cells that are not empty
+// further right. A record's line is its row's number in the sheet. A number
+// is its double, a text its text, a truth value 1 or 0, a formula the value
+// the workbook holds for it. A cell with an error value (#N/A) is an error
+// of its record, told by its place. The sheet is read as it is inflated, a
+// block at a time.
 class WorkbookReader : public RecordSource {
   public:
     // The workbook in the file fd (which stays the caller's, and must be
@@ -32,7 +31,7 @@ class WorkbookReader : public RecordSource {
     WorkbookReader(const WorkbookReader &) = delete;
     WorkbookReader &operator=(const WorkbookReader &) = delete;
 
-    bool read(RawRecords &into, std::size_t mostRecords, std::size_t mostBytes) override;
+    bool read(SourceRows &into, std::size_t mostRecords, std::size_t mostBytes) override;
     // "Sheet1!C7", "'My sheet'!C7"; "Sheet1!7:7" for the whole row.
     std::string place(long line, std::size_t column) const override;
 

@@ -1,52 +1,70 @@
 #pragma once
 
-#include "payroll/output/csv_writer.h"
+#include "payroll/input/source_rows.h"
+#include "payroll/plan/plan_values.h"
 
 #include <cstddef>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace tovanic::payroll {
 
-// What the lines of a plan hold, for an output that gives cells a type.
+// What the rows of a plan hold: the input's columns, carried through first,
+// then the plan's own.
 struct PlanLayout {
-    char separator = ',';
-    // The input's columns, carried through first; of them, those the plan
-    // reads as amounts or months, in no order.
-    std::size_t inputColumns = 0;
+    char separator = ',';            // of CSV text
+    std::vector<std::string> header; // the names of the input's columns
+    // Of the input's columns, those the plan reads as amounts or months, in
+    // no order.
     std::vector<std::size_t> numberColumns;
-    // The plan's own columns, after them: amounts with two decimals but for
-    // the one that counts months (多一分月数). A cell of them may be empty.
     std::span<const std::string_view> planColumns;
-    std::size_t countColumn = 1; // of planColumns
 };
 
-// Where the plan goes: whole lines of CSV text in the layout's separator,
-// the header's first, then the rows.
+// Rows planned, on their way from a worker to the output, in the form the
+// output takes them.
+struct PlannedRows {
+    std::size_t rows = 0;
+    // Text: the rows as lines of CSV, ready to write.
+    std::string text;
+    // Cells: the input's cells of every row (as many a row as the header
+    // has), their texts in `bytes`, and the plan's values (as many a row as
+    // the plan has columns).
+    std::string bytes;
+    std::vector<StoredCell> cells;
+    std::vector<PlanValue> values;
+
+    Cell cell(const StoredCell &stored) const {
+        return {stored.kind,
+                std::string_view(bytes).substr(stored.begin, stored.size),
+                stored.number,
+                {}};
+    }
+    void clear() {
+        rows = 0;
+        text.clear();
+        bytes.clear();
+        cells.clear();
+        values.clear();
+    }
+};
+
+// Where the plan goes: the header first, then the rows in the order read.
 class PlanOutput {
   public:
+    enum class Form {
+        Text,  // lines of CSV, made on the workers
+        Cells, // cells and values, for an output that gives cells a type
+    };
+
     virtual ~PlanOutput() = default;
-    // Before any line.
-    virtual void begin(const PlanLayout & /*layout*/) {}
-    // Whether write wants the kinds of the cells.
-    virtual bool wantsKinds() const { return false; }
-    // Whole lines. kinds: when wanted and the input knows them, for each row
-    // of `lines` the kinds of its input cells (the letters of CellKind) and a
-    // line feed; otherwise empty. Throws WriteError.
-    virtual void write(std::string_view lines, std::string_view kinds) = 0;
-};
-
-// The lines as they are, into an output buffer.
-class TextOutput : public PlanOutput {
-  public:
-    explicit TextOutput(OutputBuffer &buffer) : buffer_(buffer) {}
-    void write(std::string_view lines, std::string_view /*kinds*/) override {
-        buffer_.write(lines);
-    }
-
-  private:
-    OutputBuffer &buffer_;
+    virtual Form form() const = 0;
+    // Before any rows. Throws WriteError.
+    virtual void begin(const PlanLayout &layout) = 0;
+    // The rows of one batch. Throws WriteError, and DataError for what the
+    // output cannot hold.
+    virtual void write(const PlannedRows &rows) = 0;
 };
 
 } // namespace tovanic::payroll

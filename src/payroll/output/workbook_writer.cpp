@@ -1,9 +1,10 @@
 #include "payroll/output/workbook_writer.h"
 
-#include "payroll/plan/cell_amounts.h"
-#include "payroll/input/csv_fields.h"
-#include "payroll/input/csv_reader.h"
-#include "payroll/text/messages.h"
+#include "core/amount_text.h"
+#include "payroll/output/output_buffer.h"
+#include "payroll/text/ascii.h"
+#include "payroll/text/cents_text.h"
+#include "payroll/text/utf8.h"
 
 #include <xlsxwriter.h>
 
@@ -28,30 +29,6 @@ constexpr double kNarrowestColumn = 8;
 constexpr double kWidestColumn = 60;
 constexpr double kColumnMargin = 2;
 
-// The code point that starts at text[i] (valid UTF-8, as CsvFields checks),
-// and where the next one starts.
-char32_t nextCodePoint(std::string_view text, std::size_t &i) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    char32_t point = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length && i + k < text.size(); ++k)
-        point = (point << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    i = std::min(i + length, text.size());
-    return point;
-}
-
-// A spreadsheet keeps its texts as UTF-16 and counts their length in its
-// units, so a character beyond the first plane counts as two.
-std::size_t utf16Units(std::string_view text) {
-    std::size_t units = 0;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte & 0xC0) != 0x80)
-            units += byte >= 0xF0 ? 2 : 1;
-    }
-    return units;
-}
-
 // The East Asian wide characters, which take two columns of a fixed font.
 bool isWide(char32_t point) {
     return (point >= 0x1100 && point <= 0x115F) || (point >= 0x2E80 && point <= 0x303E) ||
@@ -67,7 +44,9 @@ bool isWide(char32_t point) {
 std::size_t shownWidth(std::string_view text) {
     std::size_t widest = 0, width = 0;
     for (std::size_t i = 0; i < text.size();) {
-        const char32_t point = nextCodePoint(text, i);
+        const CodePoint at = codePointAt(text, i);
+        const char32_t point = at.point;
+        i += at.length;
         if (point == '\n') {
             widest = std::max(widest, width);
             width = 0;
@@ -95,27 +74,6 @@ std::size_t numberWidth(double number) {
         std::to_chars(text, text + sizeof text, number, std::chars_format::fixed, 2);
     return static_cast<std::size_t>(written.ptr - text);
 }
-
-// The lines of one write, after a byte-order mark of our own: CsvReader skips
-// one at the start of its input, and a first cell may well start with one.
-class MarkedLines : public ByteSource {
-  public:
-    explicit MarkedLines(std::string_view lines) : lines_(lines) {}
-    std::size_t read(char *into, std::size_t most) override {
-        std::size_t given = 0;
-        for (; markGiven_ < kMark.size() && given < most; ++markGiven_)
-            into[given++] = kMark[markGiven_];
-        const std::size_t taken = std::min(most - given, lines_.size());
-        std::memcpy(into + given, lines_.data(), taken);
-        lines_.remove_prefix(taken);
-        return given + taken;
-    }
-
-  private:
-    static constexpr std::string_view kMark = "\xEF\xBB\xBF";
-    std::string_view lines_;
-    std::size_t markGiven_ = 0;
-};
 
 // A spreadsheet reads _xHHHH_ in a text as the character HHHH, the escape
 // the library writes control characters in; one that is in the text itself
@@ -170,7 +128,9 @@ std::string sheetNameFor(std::string_view wanted) {
     std::size_t units = 0;
     for (std::size_t i = 0; i < wanted.size();) {
         const std::size_t begin = i;
-        const char32_t point = nextCodePoint(wanted, i);
+        const CodePoint at = codePointAt(wanted, i);
+        const char32_t point = at.point;
+        i += at.length;
         const std::size_t pointUnits = point > 0xFFFF ? 2 : 1;
         if (units + pointUnits > kMostSheetUnits)
             break;
@@ -186,10 +146,7 @@ std::string sheetNameFor(std::string_view wanted) {
         return std::string(kFallback);
     name = name.substr(begin, name.find_last_not_of('\'') - begin + 1);
     // A spreadsheet keeps this one name for a sheet of its own.
-    std::string lower = name;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
-    return lower == "history" ? std::string(kFallback) : name;
+    return equalsIgnoringAsciiCase(name, "history") ? std::string(kFallback) : name;
 }
 
 struct WorkbookOutput::State {
@@ -203,12 +160,11 @@ struct WorkbookOutput::State {
     lxw_format *amount = nullptr;
     lxw_format *count = nullptr;
 
-    PlanLayout layout;
+    std::size_t inputColumns = 0, planColumns = 0;
     std::vector<bool> numberColumn; // of the input's columns
     std::vector<std::string> names; // the header's, for messages
     std::vector<std::size_t> widths;
     lxw_row_t nextRow = 0;
-    CsvFields fields;
 
     ~State() {
         if (workbook)
@@ -246,61 +202,58 @@ struct WorkbookOutput::State {
         widen(column, width);
     }
 
-    void writeInputCell(lxw_col_t column, std::string_view text, char kind) {
+    void writeInputCell(lxw_col_t column, const Cell &cell) {
         double number = 0;
-        switch (static_cast<CellKind>(kind)) {
+        switch (cell.kind) {
         case CellKind::Empty:
             return;
         case CellKind::Number:
-            if (readNumber(trimBlanks(text), number))
-                return writeNumber(column, number, nullptr, numberWidth(number));
-            return writeText(column, text, nullptr);
+        case CellKind::Date:
+            return writeNumber(column, cell.number, nullptr, numberWidth(cell.number));
         case CellKind::Truth:
-            if (text == "TRUE" || text == "FALSE") {
-                check(worksheet_write_boolean(sheet, nextRow, column, text == "TRUE", nullptr));
-                return widen(column, text.size());
-            }
-            return writeText(column, text, nullptr);
+            check(worksheet_write_boolean(sheet, nextRow, column, cell.number != 0, nullptr));
+            return widen(column, cell.number != 0 ? 4 : 5);
         case CellKind::Text:
-            return writeText(column, text, nullptr);
+            return writeText(column, cell.text, nullptr);
+        case CellKind::Field:
+            break;
         }
-        // No kind known: as the plan reads the column.
+        // A field of a text: a number where the plan reads one.
         if (column < numberColumn.size() && numberColumn[column] &&
-            readNumber(trimBlanks(text), number))
+            readNumber(trimmed(cell.text), number))
             return writeNumber(column, number, nullptr, numberWidth(number));
-        writeText(column, text, nullptr);
+        writeText(column, cell.text, nullptr);
     }
 
-    void writePlanCell(lxw_col_t column, std::string_view text, bool isCount) {
-        double number = 0;
-        if (text.empty())
+    void writePlanValue(lxw_col_t column, const PlanValue &value) {
+        char text[kMostCentsBytes];
+        switch (value.kind) {
+        case PlanValue::Kind::Empty:
             return;
-        if (!readNumber(text, number))
-            return writeText(column, text, nullptr);
-        writeNumber(column, number, isCount ? count : amount, text.size());
+        case PlanValue::Kind::Cents:
+            // The nearest double to the amount, as its decimal text reads.
+            return writeNumber(column, static_cast<double>(value.whole) / 100, amount,
+                               static_cast<std::size_t>(putCents(text, value.whole) - text));
+        case PlanValue::Kind::Count:
+            return writeNumber(
+                column, static_cast<double>(value.whole), count,
+                static_cast<std::size_t>(putCount(text, static_cast<int>(value.whole)) - text));
+        case PlanValue::Kind::Amount: {
+            const std::string shown = amountToText(value.amount);
+            if (!std::isfinite(value.amount))
+                return writeText(column, shown, nullptr);
+            return writeNumber(column, value.amount, amount, shown.size());
+        }
+        }
     }
 
-    void writeRow(std::string_view kinds) {
+    void startRow(std::size_t columns) {
         if (nextRow >= LXW_ROW_MAX)
             throw DataError{outputName + ": more rows than a sheet holds (" +
                             std::to_string(LXW_ROW_MAX) + ")"};
-        if (fields.fieldCount() > LXW_COL_MAX)
+        if (columns > LXW_COL_MAX)
             throw DataError{outputName + ": more columns than a sheet holds (" +
                             std::to_string(LXW_COL_MAX) + ")"};
-        for (std::size_t k = 0; k < fields.fieldCount(); ++k) {
-            const auto column = static_cast<lxw_col_t>(k);
-            const std::string_view text = fields.field(k);
-            if (nextRow == 0) {
-                names.emplace_back(text);
-                writeText(column, text, header);
-            } else if (k < layout.inputColumns ||
-                       k - layout.inputColumns >= layout.planColumns.size()) {
-                writeInputCell(column, text, k < kinds.size() ? kinds[k] : '\0');
-            } else {
-                writePlanCell(column, text, k - layout.inputColumns == layout.countColumn);
-            }
-        }
-        ++nextRow;
     }
 };
 
@@ -341,38 +294,37 @@ WorkbookOutput::~WorkbookOutput() = default;
 
 void WorkbookOutput::begin(const PlanLayout &layout) {
     State &state = *state_;
-    state.layout = layout;
-    state.numberColumn.assign(layout.inputColumns, false);
+    state.inputColumns = layout.header.size();
+    state.planColumns = layout.planColumns.size();
+    state.numberColumn.assign(state.inputColumns, false);
     for (const std::size_t column : layout.numberColumns)
-        if (column < layout.inputColumns)
+        if (column < state.inputColumns)
             state.numberColumn[column] = true;
-    state.fields.setSeparator(layout.separator);
+    state.startRow(state.inputColumns + state.planColumns);
+    lxw_col_t column = 0;
+    for (const std::string &name : layout.header)
+        state.writeText(column++, name, state.header);
+    for (const std::string_view name : layout.planColumns)
+        state.writeText(column++, name, state.header);
+    state.names = layout.header;
+    state.names.insert(state.names.end(), layout.planColumns.begin(), layout.planColumns.end());
+    ++state.nextRow;
 }
 
-void WorkbookOutput::write(std::string_view lines, std::string_view kinds) {
+void WorkbookOutput::write(const PlannedRows &rows) {
     State &state = *state_;
     if (!state.workbook)
         throw WriteError{EBADF}; // written after finish()
-    MarkedLines source(lines);
-    CsvReader reader(source, std::min(CsvReader::kBlockBytes, lines.size() + 8));
-    RawRecords records;
-    for (bool more = true; more;) {
-        records.clear();
-        more = reader.read(records, 1024, CsvReader::kBlockBytes);
-        for (std::size_t i = 0; i < records.size(); ++i) {
-            // The kinds of the row's cells: the next line of them, if any.
-            const std::size_t kindsEnd = std::min(kinds.find('\n'), kinds.size());
-            const std::string_view rowKinds = kinds.substr(0, kindsEnd);
-            kinds.remove_prefix(std::min(kindsEnd + 1, kinds.size()));
-            try {
-                state.fields.parse(records.record(i), static_cast<long>(state.nextRow) + 1,
-                                   records.cut(i));
-            } catch (const CsvError &failure) {
-                throw dataError(state.outputName, failure.line,
-                                csvErrorText(failure, state.columnName(failure.field)));
-            }
-            state.writeRow(rowKinds);
-        }
+    const StoredCell *cell = rows.cells.data();
+    const PlanValue *value = rows.values.data();
+    for (std::size_t row = 0; row < rows.rows; ++row) {
+        state.startRow(state.inputColumns + state.planColumns);
+        lxw_col_t column = 0;
+        for (std::size_t k = 0; k < state.inputColumns; ++k)
+            state.writeInputCell(column++, rows.cell(*cell++));
+        for (std::size_t k = 0; k < state.planColumns; ++k)
+            state.writePlanValue(column++, *value++);
+        ++state.nextRow;
     }
 }
 

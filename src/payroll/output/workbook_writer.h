@@ -17,9 +17,9 @@ std::string sheetNameFor(std::string_view wanted);
 // The plan as an Office Open XML workbook (.xlsx) of one sheet: the header
 // row bold and frozen, each column as wide as its longest cell (within
 // bounds), the plan's amounts as numbers shown with two decimals. An input
-// cell keeps its kind where the input knows it (a workbook's: text stays
-// text, a number stays a number); otherwise the columns the plan reads are
-// numbers and the others text. The workbook is built in a private temporary
+// cell keeps its kind (a workbook's text stays text, a number stays a
+// number); of a text file's fields, those of the columns the plan reads are
+// numbers where they read as one, the others text. The workbook is built in a private temporary
 // file and copied to fd by finish(), so that fd may be a pipe or a device.
 class WorkbookOutput : public PlanOutput {
   public:
@@ -31,9 +31,10 @@ class WorkbookOutput : public PlanOutput {
     WorkbookOutput(const WorkbookOutput &) = delete;
     WorkbookOutput &operator=(const WorkbookOutput &) = delete;
 
+    Form form() const override { return Form::Cells; }
+    // Writes the header row.
     void begin(const PlanLayout &layout) override;
-    bool wantsKinds() const override { return true; }
-    void write(std::string_view lines, std::string_view kinds) override;
+    void write(const PlannedRows &rows) override;
     // Closes the workbook and writes it to fd. Throws WriteError.
     // write throws DataError for what a sheet cannot hold: "OUT:ROW: COLUMN:
     // ..." for a text of more than 32767 characters (UTF-16 units),

@@ -1,31 +1,51 @@
 #pragma once
 
-#include "payroll/cents.h"
+#include "core/money/cents.h"
+#include "payroll/input/source_rows.h"
 
+#include <string>
 #include <string_view>
 
 namespace tovanic::payroll {
 
-// Why a cell is not what its column needs; nullptr when it is.
-using Problem = const char *;
+using money::Cents;
+using money::kMaxCents;
+
+// Why a cell is not what its column needs.
+enum class AmountError : unsigned char {
+    None,
+    NotCents,          // not a plain decimal with at most two decimals
+    NotAmount,         // not a plain decimal
+    Negative,          // below 0
+    TooLarge,          // above kMaxCents
+    TooLargeForNumber, // beyond the largest double
+    NotMonths,         // not a whole number from 1 to 12
+    NotMonthCount,     // not a whole number from 0 to 12
+};
+
+// What a message says of the cell after showing it: "is negative (amounts
+// are 0 or more)".
+std::string amountErrorText(AmountError error);
+
+// A text cell (or a text file's field) is read from its text, blanks
+// (spaces, tabs) around it allowed; a number cell from its value, which
+// passes where the shortest decimal that gives it back would; anything
+// else, a truth value or nothing, is no amount.
 
 // A plain decimal amount with at most two decimals: digits, optionally a
-// point and one or two more digits, blanks (spaces, tabs) around it; zero
-// may have a minus sign.
-Problem readCents(std::string_view cell, Cents &cents);
+// point and one or two more digits; zero may have a minus sign.
+AmountError readCents(const Cell &cell, Cents &cents);
+AmountError readCents(std::string_view text, Cents &cents);
+AmountError readExactAmount(std::string_view text, double &amount);
 
 // A plain decimal amount with any number of decimals, read as the double
 // nearest to it.
-Problem readExactAmount(std::string_view cell, double &amount);
+AmountError readExactAmount(const Cell &cell, double &amount);
 
-// A whole number of months from 1 to 12, blanks around it and zeros before
-// it allowed.
-Problem readMonths(std::string_view cell, int &months);
+// A whole number of months from 1 to 12, zeros before it allowed.
+AmountError readMonths(const Cell &cell, int &months);
 
 // A whole number of months from 0 to 12, as readMonths reads them.
-Problem readMonthCount(std::string_view cell, int &months);
-
-// The cell without the blanks around it.
-std::string_view trimBlanks(std::string_view cell);
+AmountError readMonthCount(const Cell &cell, int &months);
 
 } // namespace tovanic::payroll

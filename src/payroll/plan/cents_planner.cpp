@@ -1,7 +1,7 @@
 #include "payroll/plan/cents_planner.h"
 
 #include "core/money/optimal_split.h"
-#include "payroll/output/csv_writer.h"
+#include "payroll/cents.h"
 
 #include <optional>
 
@@ -16,34 +16,33 @@ CentsPlan planOnSchedule(const money::Schedule &schedule, Cents pay, int months,
 
 } // namespace
 
-RowTrouble CentsRows::plan(const RowCells &cells, std::string &out, Sums &sums) const {
+RowError CentsPlanner::plan(const RowCells &cells, std::span<PlanValue> values, Sums &sums) const {
     Cents pay = 0, paid = 0;
     int months = 0;
-    if (Problem problem = readCents(cells.pay, pay))
-        return RowTrouble::badCell(RowTrouble::Pay, problem);
-    if (Problem problem = readMonths(cells.months, months))
-        return RowTrouble::badCell(RowTrouble::Months, problem);
-    if (!trimBlanks(cells.paid).empty())
-        if (Problem problem = readCents(cells.paid, paid))
-            return RowTrouble::badCell(RowTrouble::Paid, problem);
+    if (const AmountError error = readCents(cells.pay, pay); error != AmountError::None)
+        return RowError::badCell(PlanCell::Pay, error);
+    if (const AmountError error = readMonths(cells.months, months); error != AmountError::None)
+        return RowError::badCell(PlanCell::Months, error);
+    if (!cells.paid.blank())
+        if (const AmountError error = readCents(cells.paid, paid); error != AmountError::None)
+            return RowError::badCell(PlanCell::Paid, error);
 
     const std::optional<CentsPlan> plan =
         schedule ? planOnSchedule(*schedule, pay, months, paid) : planInCents(pay, months, paid);
     if (!plan)
-        return RowTrouble::noPlan();
-    // The columns in a buffer of their own, and that appended at once.
-    char columns[10 * (kMostCentsBytes + 1)];
-    char *at = columns;
-    *at++ = ',';
-    at = putCents(at, plan->wage);
-    *at++ = ',';
-    at = putCount(at, plan->centMoreMonths);
-    for (const Cents amount : {plan->centMoreWageTax, plan->wageTax, plan->bonus, plan->bonusTax,
-                               plan->total, plan->paidBonusTax, plan->allWageTotal, plan->saving}) {
-        *at++ = ',';
-        at = putCents(at, amount);
-    }
-    out.append(columns, at);
+        return RowError::noPlan();
+    const PlanValue row[] = {PlanValue::cents(plan->wage),
+                             PlanValue::count(plan->centMoreMonths),
+                             PlanValue::cents(plan->centMoreWageTax),
+                             PlanValue::cents(plan->wageTax),
+                             PlanValue::cents(plan->bonus),
+                             PlanValue::cents(plan->bonusTax),
+                             PlanValue::cents(plan->total),
+                             PlanValue::cents(plan->paidBonusTax),
+                             PlanValue::cents(plan->allWageTotal),
+                             PlanValue::cents(plan->saving)};
+    static_assert(std::size(row) == std::size(kPlanColumns));
+    std::copy(std::begin(row), std::end(row), values.begin());
     sums.total.add(plan->total);
     sums.saving.add(plan->saving);
     return {};

@@ -1,17 +1,22 @@
 #pragma once
 
 #include "core/money/schedule.h"
-#include "payroll/text/cents_sum.h"
-#include "payroll/plan/row_cells.h"
+#include "payroll/plan/plan_columns.h"
+#include "payroll/plan/row_planner.h"
+#include "payroll/text/cents_text.h"
 
+#include <span>
 #include <string>
 
 namespace tovanic::payroll {
 
 // Rows planned in cents under a monthly schedule: September 2011's by
 // planInCents, any other by planMonthly. Amounts with at most two decimals
-// in, amounts with two decimals out.
-struct CentsRows {
+// in, amounts in cents out (kPlanColumns).
+struct CentsPlanner {
+    static constexpr bool kReadsAnnualColumns = false;
+    static std::span<const std::string_view> columns() { return kPlanColumns; }
+
     // The schedule; nullptr for September 2011's.
     const money::Schedule *schedule = nullptr;
 
@@ -28,9 +33,7 @@ struct CentsRows {
         std::string savingText() const { return saving.text(); }
     };
 
-    // Reads the row's cells and appends its plan columns to out, each after
-    // a comma, and adds the row to sums; appends nothing on trouble.
-    RowTrouble plan(const RowCells &cells, std::string &out, Sums &sums) const;
+    RowError plan(const RowCells &cells, std::span<PlanValue> values, Sums &sums) const;
 };
 
 } // namespace tovanic::payroll

@@ -1,9 +1,10 @@
 #include "payroll/plan/columns.h"
 
-#include "payroll/plan/cell_amounts.h"
-#include "payroll/text/messages.h"
+#include "payroll/text/ascii.h"
+#include "payroll/text/shown.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tovanic::payroll {
 
@@ -23,35 +24,29 @@ constexpr ColumnName kSpecial{"每月专项扣除", "special"};
 constexpr ColumnName kAdditional{"每月专项附加扣除", "additional"};
 constexpr ColumnName kMonthsWorked{"已任职月份数", "months_worked"};
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [&](char x, char y) { return lower(x) == lower(y); });
-}
-
 bool names(std::string_view header, const ColumnName &column) {
-    const std::string_view name = trimBlanks(header);
-    return name == column.chinese || equalsIgnoringCase(name, column.english);
+    const std::string_view name = trimmed(header);
+    return name == column.chinese || equalsIgnoringAsciiCase(name, column.english);
 }
 
 } // namespace
 
-PayrollColumns::PayrollColumns(const CsvFields &header, const ErrorAt &errorAt, bool annual2019) {
-    for (std::size_t i = 0; i < header.fieldCount(); ++i)
-        header_.emplace_back(header.field(i));
+PayrollColumns::PayrollColumns(std::vector<std::string> header, const ErrorAt &errorAt,
+                               bool annual2019)
+    : header_(std::move(header)) {
     const auto find = [&](const ColumnName &column, bool required) {
-        std::size_t found = kNone;
+        std::size_t found = kNoColumn;
         for (std::size_t i = 0; i < header_.size(); ++i) {
             if (!names(header_[i], column))
                 continue;
-            if (found != kNone)
+            if (found != kNoColumn)
                 throw errorAt(i, name(i) + ": " + shown(header_[i]) + " names the column " +
                                      std::string(column.chinese) + " a second time");
             found = i;
         }
-        if (found == kNone && required)
-            throw errorAt(kNone, "no column " + std::string(column.chinese) + " (or " +
-                                     std::string(column.english) + ") in the header");
+        if (found == kNoColumn && required)
+            throw errorAt(kNoColumn, "no column " + std::string(column.chinese) + " (or " +
+                                         std::string(column.english) + ") in the header");
         return found;
     };
     pay_ = find(kPay, true);
@@ -68,30 +63,30 @@ PayrollColumns::PayrollColumns(const CsvFields &header, const ErrorAt &errorAt, 
 
 std::string PayrollColumns::name(std::size_t column) const {
     if (column < header_.size()) {
-        const std::string_view name = trimBlanks(header_[column]);
+        const std::string_view name = trimmed(header_[column]);
         if (!name.empty())
             return std::string(name);
     }
     return "column " + std::to_string(column + 1);
 }
 
-std::size_t PayrollColumns::column(RowTrouble::Cell cell) const {
+std::size_t PayrollColumns::column(PlanCell cell) const {
     switch (cell) {
-    case RowTrouble::Pay:
+    case PlanCell::Pay:
         return pay_;
-    case RowTrouble::Months:
+    case PlanCell::Months:
         return months_;
-    case RowTrouble::Paid:
+    case PlanCell::Paid:
         return paid_;
-    case RowTrouble::WagesPaid:
+    case PlanCell::WagesPaid:
         return wagesPaid_;
-    case RowTrouble::Withheld:
+    case PlanCell::Withheld:
         return withheld_;
-    case RowTrouble::Special:
+    case PlanCell::Special:
         return special_;
-    case RowTrouble::Additional:
+    case PlanCell::Additional:
         return additional_;
-    case RowTrouble::MonthsWorked:
+    case PlanCell::MonthsWorked:
         break;
     }
     return monthsWorked_;

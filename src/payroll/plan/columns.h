@@ -1,11 +1,11 @@
 #pragma once
 
-#include "payroll/input/csv_fields.h"
-#include "payroll/text/messages.h"
 #include "payroll/plan/row_cells.h"
+#include "payroll/text/errors.h"
 
 #include <cstddef>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,42 +21,41 @@ namespace tovanic::payroll {
 // the blanks around them trimmed, the English ones without regard to case.
 class PayrollColumns {
   public:
-    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-
-    // The error of `what` in a column of the header (kNone: the header as a
-    // whole), as the input names its places.
+    // The error of `what` in a column of the header (kNoColumn: the header
+    // as a whole), as the input names its places.
     using ErrorAt = std::function<DataError(std::size_t column, const std::string &what)>;
 
-    // Finds the columns in the header. Throws the DataError of errorAt when
-    // the pay or the months have no column, or when a name names a column a
-    // second time.
-    PayrollColumns(const CsvFields &header, const ErrorAt &errorAt, bool annual2019 = false);
+    // Finds the columns in the header's names. Throws the DataError of
+    // errorAt when the pay or the months have no column, or when a name
+    // names a column a second time.
+    PayrollColumns(std::vector<std::string> header, const ErrorAt &errorAt,
+                   bool annual2019 = false);
 
-    // The fields of the header, which every row must have as many of.
+    // The names of the header, which every row must have as many cells as.
     const std::vector<std::string> &header() const { return header_; }
     std::size_t pay() const { return pay_; }
-    std::size_t months() const { return months_; }
-    std::size_t paid() const { return paid_; } // kNone: the file has no such column
 
     // How messages name a column: its name in the header, or "column N".
     std::string name(std::size_t column) const;
-    // The column of a cell that a planner reads.
-    std::size_t column(RowTrouble::Cell cell) const;
+    // The column of a cell that a planner reads; kNoColumn when the input
+    // has none.
+    std::size_t column(PlanCell cell) const;
 
-    // The cells of a row that has as many fields as the header.
-    RowCells cells(const CsvFields &row) const {
+    // The cells of a row that has as many as the header, each given by
+    // cellAt(column).
+    template <class CellAt> RowCells cells(const CellAt &cellAt) const {
         const auto at = [&](std::size_t column) {
-            return column == kNone ? std::string_view() : row.field(column);
+            return column == kNoColumn ? Cell{} : Cell(cellAt(column));
         };
-        return {row.field(pay_), row.field(months_), at(paid_),       at(wagesPaid_),
-                at(withheld_),   at(special_),       at(additional_), at(monthsWorked_)};
+        return {at(pay_),      at(months_),  at(paid_),       at(wagesPaid_),
+                at(withheld_), at(special_), at(additional_), at(monthsWorked_)};
     }
 
   private:
     std::vector<std::string> header_;
-    std::size_t pay_ = kNone, months_ = kNone, paid_ = kNone;
-    std::size_t wagesPaid_ = kNone, withheld_ = kNone, special_ = kNone, additional_ = kNone,
-                monthsWorked_ = kNone;
+    std::size_t pay_ = kNoColumn, months_ = kNoColumn, paid_ = kNoColumn;
+    std::size_t wagesPaid_ = kNoColumn, withheld_ = kNoColumn, special_ = kNoColumn,
+                additional_ = kNoColumn, monthsWorked_ = kNoColumn;
 };
 
 } // namespace tovanic::payroll

@@ -4,42 +4,53 @@
 #include "core/plan/annual_plan.h"
 #include "core/tax/wage_tax.h"
 
+#include <algorithm>
+#include <optional>
+
 namespace tovanic::payroll {
 
-std::string ExactRows::Sums::totalText() const {
+namespace {
+
+PlanValue amountValue(std::optional<double> amount) {
+    return amount ? PlanValue::windowAmount(*amount) : PlanValue{};
+}
+
+} // namespace
+
+std::string ExactPlanner::Sums::totalText() const {
     return amountToText(total);
 }
 
-std::string ExactRows::Sums::savingText() const {
+std::string ExactPlanner::Sums::savingText() const {
     return amountToText(saving);
 }
 
-RowTrouble ExactRows::plan(const RowCells &cells, std::string &out, Sums &sums) {
+RowError ExactPlanner::plan(const RowCells &cells, std::span<PlanValue> values, Sums &sums) const {
     double pay = 0, paid = 0;
     int months = 0;
-    if (Problem problem = readExactAmount(cells.pay, pay))
-        return RowTrouble::badCell(RowTrouble::Pay, problem);
-    if (Problem problem = readMonths(cells.months, months))
-        return RowTrouble::badCell(RowTrouble::Months, problem);
-    if (!trimBlanks(cells.paid).empty())
-        if (Problem problem = readExactAmount(cells.paid, paid))
-            return RowTrouble::badCell(RowTrouble::Paid, problem);
+    if (const AmountError error = readExactAmount(cells.pay, pay); error != AmountError::None)
+        return RowError::badCell(PlanCell::Pay, error);
+    if (const AmountError error = readMonths(cells.months, months); error != AmountError::None)
+        return RowError::badCell(PlanCell::Months, error);
+    if (!cells.paid.blank())
+        if (const AmountError error = readExactAmount(cells.paid, paid); error != AmountError::None)
+            return RowError::badCell(PlanCell::Paid, error);
 
     const AnnualPlan plan = planFor(pay, months, paid);
     if (!plan.sheet)
-        return RowTrouble::noPlan();
+        return RowError::noPlan();
     const Sheet &sheet = *plan.sheet;
     const double allWage = months * yuexinshui(pay / months).value_or(0);
     const double saving = allWage - sheet.total;
     // December is always a month left; no month is paid a cent more.
-    for (const std::string &text :
-         {amountToText(sheet.wages[11]), std::string("0"), amountToText(sheet.monthTaxes[11]),
-          amountToText(sheet.monthTaxes[11]), amountToText(sheet.bonus),
-          amountToText(sheet.bonusTax), amountToText(sheet.total), amountToText(plan.paidBonusTax),
-          amountToText(allWage), amountToText(saving)}) {
-        out += ',';
-        out += text;
-    }
+    const PlanValue row[] = {
+        amountValue(sheet.wages[11]),         PlanValue::count(0),
+        amountValue(sheet.monthTaxes[11]),    amountValue(sheet.monthTaxes[11]),
+        PlanValue::windowAmount(sheet.bonus), amountValue(sheet.bonusTax),
+        PlanValue::windowAmount(sheet.total), PlanValue::windowAmount(plan.paidBonusTax),
+        PlanValue::windowAmount(allWage),     PlanValue::windowAmount(saving)};
+    static_assert(std::size(row) == std::size(kPlanColumns));
+    std::copy(std::begin(row), std::end(row), values.begin());
     sums.rows.emplace_back(sheet.total, saving);
     return {};
 }

@@ -1,7 +1,9 @@
 #pragma once
 
-#include "payroll/plan/row_cells.h"
+#include "payroll/plan/plan_columns.h"
+#include "payroll/plan/row_planner.h"
 
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,8 +11,11 @@
 namespace tovanic::payroll {
 
 // Rows planned as the window plans them (planFor), the amounts unrounded:
-// any number of decimals in, the window's amount texts out.
-struct ExactRows {
+// any number of decimals in, the window's amounts out (kPlanColumns).
+struct ExactPlanner {
+    static constexpr bool kReadsAnnualColumns = false;
+    static std::span<const std::string_view> columns() { return kPlanColumns; }
+
     // The sums of 总税 and 节税 over rows, as doubles added up one row after
     // the other in the order of the file, whichever thread planned them: the
     // sums of a batch keep each row's, those of the file add them up.
@@ -29,9 +34,7 @@ struct ExactRows {
         std::string savingText() const;
     };
 
-    // Reads the row's cells and appends its plan columns to out, each after
-    // a comma, and adds the row to sums; appends nothing on trouble.
-    static RowTrouble plan(const RowCells &cells, std::string &out, Sums &sums);
+    RowError plan(const RowCells &cells, std::span<PlanValue> values, Sums &sums) const;
 };
 
 } // namespace tovanic::payroll

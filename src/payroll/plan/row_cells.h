@@ -1,32 +1,36 @@
 #pragma once
 
+#include "payroll/input/source_rows.h"
 #include "payroll/plan/cell_amounts.h"
-
-#include <string_view>
 
 namespace tovanic::payroll {
 
-// The cells of one row that its plan reads.
-// The optional ones are empty when the file has no such column; those of the
-// rules of 2019 are read only under them.
+// The cells of one row that its plan reads. The optional ones are empty
+// cells when the input has no such column; those of the rules of 2019 are
+// read only under them.
 struct RowCells {
-    std::string_view pay, months;
-    std::string_view paid;
-    std::string_view wagesPaid, withheld, special, additional, monthsWorked;
+    Cell pay, months;
+    Cell paid;
+    Cell wagesPaid, withheld, special, additional, monthsWorked;
 };
+
+// The cells a planner reads, to name one that it cannot.
+enum class PlanCell { Pay, Months, Paid, WagesPaid, Withheld, Special, Additional, MonthsWorked };
+inline constexpr PlanCell kPlanCells[] = {
+    PlanCell::Pay,      PlanCell::Months,  PlanCell::Paid,       PlanCell::WagesPaid,
+    PlanCell::Withheld, PlanCell::Special, PlanCell::Additional, PlanCell::MonthsWorked};
 
 // Why a row has no plan: a cell its planner cannot read, or no plan for the
 // amounts read.
-struct RowTrouble {
+struct RowError {
     enum Kind { None, BadCell, NoPlan };
-    enum Cell { Pay, Months, Paid, WagesPaid, Withheld, Special, Additional, MonthsWorked };
     Kind kind = None;
-    Cell cell = Pay;           // BadCell: which
-    Problem problem = nullptr; // BadCell: what is wrong with it
+    PlanCell cell = PlanCell::Pay;          // BadCell: which
+    AmountError amount = AmountError::None; // BadCell: what is wrong with it
 
     explicit operator bool() const { return kind != None; }
-    static RowTrouble badCell(Cell cell, Problem problem) { return {BadCell, cell, problem}; }
-    static RowTrouble noPlan() { return {NoPlan, Pay, nullptr}; }
+    static RowError badCell(PlanCell cell, AmountError amount) { return {BadCell, cell, amount}; }
+    static RowError noPlan() { return {NoPlan, PlanCell::Pay, AmountError::None}; }
 };
 
 } // namespace tovanic::payroll

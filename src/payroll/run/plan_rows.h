@@ -1,9 +1,8 @@
 #pragma once
 
 #include "core/money/schedules.h"
-#include "payroll/text/messages.h"
-#include "payroll/output/plan_output.h"
 #include "payroll/input/source_rows.h"
+#include "payroll/output/plan_output.h"
 
 #include <string>
 #include <string_view>
@@ -25,9 +24,6 @@ struct PlanOptions {
     char separator = 0;
 };
 
-// The most messages on bad rows a run keeps; the rest are only counted.
-inline constexpr std::size_t kMostRowMessages = 100;
-
 // What was planned: the number of rows and the sums of 总税 and 节税 as text;
 // under the rules of 2019 also the rows whose months worked and months left
 // pass 12, and those whose monthly deductions pass the month's wage.
@@ -44,27 +40,22 @@ struct PlanSummary {
     std::vector<std::string> messages;
 };
 
-// The names of the columns the plan of a monthly schedule appends, in order
-// (those of 2019: kAnnualPlanColumns).
-inline constexpr std::string_view kPlanColumns[] = {
-    "月薪",   "多一分月数", "多一分月税", "月税",         "一次性奖金",
-    "奖金税", "总税",       "已扣税",     "全按月薪总税", "节税"};
-
 // The workers planRows starts when PlanOptions::workers is 0, for `cpus`
 // CPUs to run on.
 int workersFor(int cpus);
 // The CPUs the calling thread may run on.
 int usableCpus();
 
-// Reads the header and every row and writes each with its plan appended, in
-// the order read. The calling thread reads whole records, in batches of a few
-// thousand rows or a few MiB, and writes the rows planned; worker threads
-// parse and plan the batches meanwhile, as many batches at a time as hold
-// a few tens of MiB. inputName names the input in messages. A row that
-// cannot be planned does not stop the reading: every row is checked, each
-// bad one is told in the summary, and no row from the first bad one on is
-// written. Throws DataError (the header), ReadError and WriteError; every
-// row before the one that failed has been handed to the output.
+// Reads the header and every row and hands each with its plan to the
+// output, in the order read. The calling thread reads whole records, in
+// batches of a few thousand rows or 1 MiB, and gives the output the rows
+// planned; worker threads split, check and plan the batches meanwhile (and
+// write them as CSV for a text output), as many batches at a time as hold a
+// few tens of MiB. inputName names the input in messages. A row that cannot
+// be planned does not stop the reading: every row is checked, each bad one
+// is told in the summary, and no row from the first bad one on is written.
+// Throws DataError (the header), ReadError and WriteError; every row before
+// the one that failed has been handed to the output.
 PlanSummary planRows(RecordSource &reader, std::string_view inputName, PlanOutput &output,
                      const PlanOptions &options);
 

@@ -1,24 +1,12 @@
-#include "payroll/output/csv_writer.h"
+#include "payroll/output/output_buffer.h"
 
-#include "payroll/input/encodings.h"
+#include "payroll/output/encoder.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <unistd.h>
 
 namespace tovanic::payroll {
-
-namespace {
-
-bool needsQuotes(std::string_view text, char separator) {
-    for (char c : text)
-        if (c == separator || c == '"' || c == '\n' || c == '\r')
-            return true;
-    return false;
-}
-
-} // namespace
 
 void writeAll(int fd, const char *data, std::size_t size) {
     while (size > 0) {
@@ -31,25 +19,6 @@ void writeAll(int fd, const char *data, std::size_t size) {
         data += wrote;
         size -= static_cast<std::size_t>(wrote);
     }
-}
-
-void appendField(std::string &line, std::string_view text, char separator) {
-    if (!needsQuotes(text, separator)) {
-        line += text;
-        return;
-    }
-    line += '"';
-    for (char c : text) {
-        if (c == '"')
-            line += '"'; // a quote doubled
-        line += c;
-    }
-    line += '"';
-}
-
-void appendCount(std::string &line, int number) {
-    char digits[16];
-    line.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
 }
 
 OutputBuffer::OutputBuffer(int fd, Encoder *encoder)

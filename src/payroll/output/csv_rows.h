@@ -1,0 +1,48 @@
+#pragma once
+
+#include "payroll/input/source_rows.h"
+#include "payroll/output/plan_output.h"
+#include "payroll/plan/plan_columns.h"
+#include "payroll/plan/plan_values.h"
+#include "payroll/text/cents_text.h"
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tovanic::payroll {
+
+// Appends one CSV field, quoted only where it holds the separator, a quote
+// or a line break.
+void appendField(std::string &line, std::string_view text, char separator);
+
+// Appends a cell of the input as a field: as appendCellText writes it,
+// quoted where it needs.
+void appendCellField(std::string &line, const Cell &cell, char separator);
+
+// The most bytes of a plan's fields but the window's amounts: each a
+// separator and a number of cents, and the line feed.
+inline constexpr std::size_t kMostPlanFieldBytes = kMostPlanColumns * (kMostCentsBytes + 1) + 1;
+
+// Appends the plan's values, each after a separator: cents with two
+// decimals, counts as whole numbers, the window's amounts as the window
+// writes them, an empty value as nothing; then the line feed.
+void appendPlanFields(std::string &line, std::span<const PlanValue> values, char separator);
+
+// The header line: the input's names and the plan's, as fields.
+std::string headerLine(const PlanLayout &layout);
+
+// The plan as CSV text, into an output buffer.
+class OutputBuffer;
+class TextOutput : public PlanOutput {
+  public:
+    explicit TextOutput(OutputBuffer &buffer) : buffer_(buffer) {}
+    Form form() const override { return Form::Text; }
+    void begin(const PlanLayout &layout) override;
+    void write(const PlannedRows &rows) override;
+
+  private:
+    OutputBuffer &buffer_;
+};
+
+} // namespace tovanic::payroll

@@ -1,0 +1,169 @@
+#pragma once
+
+#include "payroll/input/cell_text.h"
+#include "payroll/input/csv_fields.h"
+#include "payroll/output/csv_rows.h"
+#include "payroll/plan/columns.h"
+#include "payroll/plan/row_planner.h"
+#include "payroll/run/batch.h"
+#include "payroll/text/shown.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tovanic::payroll {
+
+// Plans the rows of a batch on a worker: each record's cells found (a text's
+// fields parsed), checked, planned and put in the form the output takes;
+// each row that cannot be is told in the batch, and none from the first of
+// them on is kept.
+template <RowPlanner Planner> class BatchPlanner {
+  public:
+    struct Context {
+        const RecordSource &source; // for the names of its places
+        std::string_view inputName;
+        const PayrollColumns &columns;
+        char separator;
+        PlanOutput::Form form;
+        bool writing; // false: the rows are checked only
+    };
+
+    BatchPlanner(const Context &context, const Planner &planner)
+        : context_(context), planner_(planner) {}
+
+    // On any worker; the planner is shared and keeps nothing between calls.
+    void plan(Batch<typename Planner::Sums> &batch) const {
+        const SourceRows &records = batch.records;
+        CsvFields fields; // of this batch's records, when they are a text's
+        fields.setSeparator(context_.separator);
+        if (context_.form == PlanOutput::Form::Text)
+            batch.planned.text.reserve(records.bytes.size() +
+                                       records.size() * kPlanBytesPerRow / 2);
+        std::size_t nextError = 0; // of records.errors
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            while (nextError < records.errors.size() && records.errors[nextError].record < i)
+                ++nextError;
+            const SourceRows::CellError *cellError =
+                nextError < records.errors.size() && records.errors[nextError].record == i
+                    ? &records.errors[nextError]
+                    : nullptr;
+            if (std::optional<DataError> error = planRecord(batch, i, cellError, fields)) {
+                if (batch.messages.size() < kMostRowMessages)
+                    batch.messages.push_back(std::move(error->message));
+                ++batch.badRows;
+            }
+        }
+    }
+
+  private:
+    // A row's cells: a text's fields, or the cells a workbook's reader kept.
+    struct RowView {
+        const SourceRows &records;
+        const CsvFields *fields;           // of a text
+        std::span<const StoredCell> cells; // of a workbook
+        std::size_t size() const { return fields ? fields->fieldCount() : cells.size(); }
+        Cell operator[](std::size_t k) const {
+            return fields ? Cell{CellKind::Field, fields->field(k), 0, {}} : records.cell(cells[k]);
+        }
+        bool blank() const {
+            // A text's fields are then only the separators between them.
+            if (fields)
+                return fields->joinedFields().size() + 1 == fields->fieldCount();
+            for (const StoredCell &cell : cells)
+                if (!records.cell(cell).blank())
+                    return false;
+            return true;
+        }
+    };
+
+    DataError error(long line, std::size_t column, const std::string &what) const {
+        return dataError(context_.inputName, context_.source.place(line, column), what);
+    }
+
+    std::optional<DataError> planRecord(Batch<typename Planner::Sums> &batch, std::size_t i,
+                                        const SourceRows::CellError *cellError,
+                                        CsvFields &fields) const {
+        const SourceRows &records = batch.records;
+        const PayrollColumns &columns = context_.columns;
+        const long line = records.line(i);
+        if (cellError)
+            return error(line, cellError->column,
+                         columns.name(cellError->column) + ": " + cellError->what);
+        if (!records.split) {
+            try {
+                fields.parse(records.record(i), line, records.cut(i));
+            } catch (const CsvError &failure) {
+                return error(failure.line, failure.field,
+                             csvErrorText(failure, columns.name(failure.field)));
+            }
+        }
+        const RowView row{records, records.split ? nullptr : &fields,
+                          records.split ? records.cellsOf(i) : std::span<const StoredCell>()};
+        if (records.emptyLineBefore != 0 && i + 1 == records.size())
+            return error(records.emptyLineBefore, kNoColumn,
+                         "an empty line between rows (only the last lines may be empty)");
+        // Every cell empty, as a spreadsheet leaves rows below the data.
+        if (row.blank()) {
+            ++batch.emptyRows;
+            return std::nullopt;
+        }
+        const std::size_t width = columns.header().size();
+        if (row.size() != width)
+            return error(line, row.size() > width ? width : kNoColumn,
+                         std::to_string(row.size()) + " fields where the header has " +
+                             std::to_string(width));
+
+        std::array<PlanValue, kMostPlanColumns> values{};
+        const std::span<PlanValue> planValues(values.data(), Planner::columns().size());
+        const RowCells cells = columns.cells([&](std::size_t k) { return row[k]; });
+        if (const RowError rowError = planner_.plan(cells, planValues, batch.sums)) {
+            if (rowError.kind == RowError::NoPlan)
+                return error(line, columns.pay(),
+                             columns.name(columns.pay()) +
+                                 ": the planner gives no plan for this row");
+            const std::size_t column = columns.column(rowError.cell);
+            return error(line, column,
+                         columns.name(column) + ": " + shown(cellText(row[column])) + " " +
+                             amountErrorText(rowError.amount));
+        }
+        if (batch.badRows == 0) {
+            ++batch.rows;
+            if (context_.writing)
+                keep(batch.planned, row, planValues);
+        }
+        return std::nullopt;
+    }
+
+    // The row and its plan, in the output's form.
+    void keep(PlannedRows &planned, const RowView &row, std::span<const PlanValue> values) const {
+        ++planned.rows;
+        if (context_.form == PlanOutput::Form::Text) {
+            std::string &text = planned.text;
+            if (row.fields && !row.fields->anyFieldQuoted()) {
+                text += row.fields->joinedFields(); // no field needs quotes: as read
+            } else {
+                for (std::size_t k = 0; k < row.size(); ++k) {
+                    if (k > 0)
+                        text += context_.separator;
+                    appendCellField(text, row[k], context_.separator);
+                }
+            }
+            appendPlanFields(text, values, context_.separator);
+            return;
+        }
+        for (std::size_t k = 0; k < row.size(); ++k) {
+            const Cell cell = row[k];
+            planned.cells.push_back(
+                {cell.kind, 0, planned.bytes.size(), cell.text.size(), cell.number});
+            planned.bytes += cell.text;
+        }
+        planned.values.insert(planned.values.end(), values.begin(), values.end());
+    }
+
+    const Context &context_;
+    const Planner &planner_;
+};
+
+} // namespace tovanic::payroll

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace tovanic::payroll {
+
+// The one way amounts of cents are written: with two decimals, -1234 as
+// -12.34, the digits two at a time.
+
+// "00", "01", ... "99".
+inline constexpr struct DigitPairs {
+    char text[200];
+    constexpr DigitPairs() : text() {
+        for (int i = 0; i < 100; ++i) {
+            text[2 * i] = static_cast<char>('0' + i / 10);
+            text[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+    }
+} kDigitPairs;
+
+// Writes a magnitude of cents (a 64- or 128-bit unsigned integer), after a
+// minus sign if `negative`, at `at` and returns where it ends.
+template <class Magnitude> char *putCentsMagnitude(char *at, bool negative, Magnitude magnitude) {
+    if (negative)
+        *at++ = '-';
+    Magnitude yuan = magnitude / 100;
+    const auto cents = static_cast<unsigned>(magnitude % 100);
+    int digits = 1;
+    for (Magnitude power = 10; digits < 39 && yuan >= power; power *= 10)
+        ++digits;
+    char *const point = at + digits;
+    char *p = point; // the digits of the yuan from the last ones backwards
+    while (yuan >= 100) {
+        p -= 2;
+        std::memcpy(p, kDigitPairs.text + 2 * static_cast<unsigned>(yuan % 100), 2);
+        yuan /= 100;
+    }
+    if (yuan >= 10)
+        std::memcpy(p - 2, kDigitPairs.text + 2 * static_cast<unsigned>(yuan), 2);
+    else
+        p[-1] = static_cast<char>('0' + static_cast<unsigned>(yuan));
+    *point = '.';
+    std::memcpy(point + 1, kDigitPairs.text + 2 * cents, 2);
+    return point + 3;
+}
+
+// The most bytes putCents writes: a sign, 19 digits, the point and 2 more.
+inline constexpr std::size_t kMostCentsBytes = 23;
+
+inline char *putCents(char *at, std::int64_t amount) {
+    const auto bits = static_cast<std::uint64_t>(amount);
+    return putCentsMagnitude(at, amount < 0, amount < 0 ? 0 - bits : bits);
+}
+
+inline std::string centsText(std::int64_t amount) {
+    char text[kMostCentsBytes];
+    return std::string(text, putCents(text, amount));
+}
+
+// The most bytes putCount writes.
+inline constexpr std::size_t kMostCountBytes = 11;
+
+// Writes a whole number at `at` and returns where it ends.
+inline char *putCount(char *at, int number) {
+    return std::to_chars(at, at + kMostCountBytes, number).ptr;
+}
+
+// A sum of amounts in cents that stays exact where 64 bits would overflow:
+// a whole payroll may pass 2^63 cents. It holds 128 bits.
+class CentsSum {
+  public:
+    void add(std::int64_t amount) { sum_ += amount; }
+    void add(const CentsSum &other) { sum_ += other.sum_; }
+    // As putCents writes an amount.
+    std::string text() const {
+        char digits[48];
+        const auto bits = static_cast<unsigned __int128>(sum_);
+        return std::string(digits, putCentsMagnitude(digits, sum_ < 0, sum_ < 0 ? 0 - bits : bits));
+    }
+
+    friend bool operator==(const CentsSum &, const CentsSum &) = default;
+
+  private:
+    __int128 sum_ = 0;
+};
+
+} // namespace tovanic::payroll
