@@ -38,6 +38,7 @@ class TestWorkbookReader : public QObject {
     void placesNameTheSheet_data();
     void placesNameTheSheet();
     void manyRowsComeInOrder();
+    void wideRowsWholeAcrossBlocks();
     void aRowTooLongIsAFault();
 };
 
@@ -477,6 +478,37 @@ void TestWorkbookReader::manyRowsComeInOrder() {
         }
     }
     QCOMPARE(expected, kRows + 1);
+}
+
+// Rows of many cells, whose XML the reader's blocks of 64 KiB end inside
+// of: every row comes whole, whichever batches it is read in.
+void TestWorkbookReader::wideRowsWholeAcrossBlocks() {
+    constexpr int kRows = 3000, kColumns = 14;
+    QByteArray rows, expected;
+    for (int row = 1; row <= kRows; ++row) {
+        rows += "<row>";
+        QByteArray kinds, line;
+        for (int column = 0; column < kColumns; ++column) {
+            const QByteArray value = QByteArray::number(row * 100 + column);
+            if (column % 3 == 0) {
+                rows += "<c t=\"inlineStr\"><is><t>r" + value + "</t></is></c>";
+                kinds += 't';
+                line += "r" + value;
+            } else {
+                rows += "<c><v>" + value + "</v></c>";
+                kinds += 'n';
+                line += value;
+            }
+            line += column + 1 < kColumns ? "," : "\n";
+        }
+        rows += "</row>";
+        expected += QByteArray::number(row) + " [" + kinds + "] " + line;
+    }
+    const QByteArray bytes = oneSheetWorkbook(plainSheet(rows));
+    for (const std::size_t batch : {std::size_t{1}, std::size_t{999}, std::size_t{100000}}) {
+        WorkbookReader reader(std::string_view(bytes.constData(), bytes.size()), "in.xlsx");
+        QCOMPARE(readAll(reader, batch, batch == 999), expected);
+    }
 }
 
 // A row of two cells of 600 000 bytes each: a fault of the second cell, and

@@ -803,6 +803,23 @@ struct WorkbookReader::State : XmlHandler {
             pending.cells[i].begin = rowBytesBegin, pending.cells[i].size = 0;
     }
 
+    // Drops the records handed out from `pending`; the cells of a row still
+    // open, which a block of the part may end inside of, move to its front.
+    void dropHanded() {
+        const std::size_t cellsFrom = inRow ? rowCellsBegin : pending.cells.size();
+        const std::size_t bytesFrom = inRow ? rowBytesBegin : pending.bytes.size();
+        pending.cells.erase(pending.cells.begin(),
+                            pending.cells.begin() + static_cast<std::ptrdiff_t>(cellsFrom));
+        for (StoredCell &cell : pending.cells)
+            cell.begin -= bytesFrom;
+        pending.bytes.erase(0, bytesFrom);
+        pending.records.clear();
+        pending.errors.clear();
+        rowCellsBegin = 0;
+        rowBytesBegin = 0;
+        nextRecord = nextFault = 0;
+    }
+
     void endRow() {
         inRow = false;
         if (!headerSeen) {
@@ -1003,8 +1020,7 @@ bool WorkbookReader::read(SourceRows &into, std::size_t mostRecords, std::size_t
             if (++handed >= mostRecords || into.heldBytes() >= mostBytes)
                 return true;
         }
-        pending.clear();
-        state.nextRecord = state.nextFault = 0;
+        state.dropHanded();
         if (state.failure)
             std::rethrow_exception(state.failure);
         if (state.sheetDone)
