@@ -23,13 +23,12 @@ enum class CellKind : unsigned char {
     Date,   // a workbook's number shown as a date or a time by its format
 };
 
-// One cell as planners and outputs see it. Its texts belong to the rows it
+// One cell as planners and outputs see it. Its text belongs to the rows it
 // was taken from.
 struct Cell {
     CellKind kind = CellKind::Empty;
-    std::string_view text;   // Field, Text: what it says
-    double number = 0;       // Number, Date: the value; Truth: 1 or 0
-    std::string_view format; // Date: the number format that shows it
+    std::string_view text; // Field, Text: what it says
+    double number = 0;     // Number, Date: the value; Truth: 1 or 0
 
     // Nothing in it: an empty cell, or a text of nothing.
     bool blank() const {
@@ -41,7 +40,6 @@ struct Cell {
 // A cell kept in a batch of rows, its text in the batch's bytes.
 struct StoredCell {
     CellKind kind = CellKind::Empty;
-    std::uint32_t format = 0; // Date: of the source's formats
     std::size_t begin = 0, size = 0;
     double number = 0;
 };
@@ -70,8 +68,6 @@ struct SourceRows {
     std::vector<StoredCell> cells;
     std::vector<Record> records;
     std::vector<CellError> errors; // in the order of their records
-    // Of a source that shows dates: the number formats of its Date cells.
-    std::span<const std::string> formats;
     // The last record is only the start of one longer than the reader holds.
     bool lastCut = false;
     // The last record came after empty lines, the first of them on this line
@@ -96,19 +92,13 @@ struct SourceRows {
         return std::span<const StoredCell>(cells).subspan(begin, records[index].end - begin);
     }
     Cell cell(const StoredCell &stored) const {
-        Cell cell{stored.kind,
-                  std::string_view(bytes).substr(stored.begin, stored.size),
-                  stored.number,
-                  {}};
-        if (stored.kind == CellKind::Date && stored.format < formats.size())
-            cell.format = formats[stored.format];
-        return cell;
+        return {stored.kind, std::string_view(bytes).substr(stored.begin, stored.size),
+                stored.number};
     }
 
     // Appends a cell to the record being built (ended by endRecord).
-    void addCell(CellKind kind, std::string_view text = {}, double number = 0,
-                 std::uint32_t format = 0) {
-        cells.push_back({kind, format, bytes.size(), text.size(), number});
+    void addCell(CellKind kind, std::string_view text = {}, double number = 0) {
+        cells.push_back({kind, bytes.size(), text.size(), number});
         bytes += text;
     }
     void endRecord(long line) { records.push_back({split ? cells.size() : bytes.size(), line}); }

@@ -5,6 +5,9 @@
 #include "payroll/output/output_buffer.h"
 #include "payroll/text/cents_text.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace tovanic::payroll {
 
 namespace {
@@ -45,20 +48,21 @@ void appendPlanFields(std::string &line, std::span<const PlanValue> values, char
     char *at = columns;
     for (const PlanValue &value : values) {
         *at++ = separator;
-        switch (value.kind) {
-        case PlanValue::Kind::Empty:
-            break;
-        case PlanValue::Kind::Cents:
+        // Most values are cents: tested first, rather than through a table.
+        if (value.kind == PlanValue::Kind::Cents) {
             at = putCents(at, value.whole);
-            break;
-        case PlanValue::Kind::Count:
+        } else if (value.kind == PlanValue::Kind::Count) {
             at = putCount(at, static_cast<int>(value.whole));
-            break;
-        case PlanValue::Kind::Amount:
-            line.append(columns, at);
-            line += amountToText(value.amount);
-            at = columns;
-            break;
+        } else if (value.kind == PlanValue::Kind::Amount) {
+            const std::string text = amountToText(value.amount);
+            if (text.size() > kMostAmountBytes) { // none is, but should one be
+                line.append(columns, at);
+                line += text;
+                at = columns;
+            } else {
+                std::memcpy(at, text.data(), text.size());
+                at += text.size();
+            }
         }
     }
     *at++ = '\n';

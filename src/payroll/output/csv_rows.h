@@ -6,6 +6,7 @@
 #include "payroll/plan/plan_values.h"
 #include "payroll/text/cents_text.h"
 
+#include <algorithm>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,9 +21,13 @@ void appendField(std::string &line, std::string_view text, char separator);
 // quoted where it needs.
 void appendCellField(std::string &line, const Cell &cell, char separator);
 
-// The most bytes of a plan's fields but the window's amounts: each a
-// separator and a number of cents, and the line feed.
-inline constexpr std::size_t kMostPlanFieldBytes = kMostPlanColumns * (kMostCentsBytes + 1) + 1;
+// The most bytes of the window's amount as text: 15 digits, a sign, a point
+// and an exponent, "-1.23456789012346E+308".
+inline constexpr std::size_t kMostAmountBytes = 24;
+// The most bytes of a plan's fields: each a separator and an amount, and
+// the line feed.
+inline constexpr std::size_t kMostPlanFieldBytes =
+    kMostPlanColumns * (std::max(kMostCentsBytes, kMostAmountBytes) + 1) + 1;
 
 // Appends the plan's values, each after a separator: cents with two
 // decimals, counts as whole numbers, the window's amounts as the window

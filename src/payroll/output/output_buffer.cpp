@@ -36,10 +36,10 @@ void OutputBuffer::emit(std::string_view bytes) {
 }
 
 void OutputBuffer::write(std::string_view bytes) {
-    if (bytes.size() > kBufferBytes - used_)
+    if (bytes.size() > kBufferBytes - used_ || bytes.size() >= kThroughBytes)
         flush();
-    if (bytes.size() > kBufferBytes) {
-        emit(bytes); // more than the buffer: straight through
+    if (bytes.size() >= kThroughBytes) {
+        emit(bytes); // as large as a write need be: straight through, not copied
         return;
     }
     std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
@@ -47,6 +47,8 @@ void OutputBuffer::write(std::string_view bytes) {
 }
 
 void OutputBuffer::flush() {
+    if (used_ == 0)
+        return;
     emit(std::string_view(buffer_.get(), used_));
     used_ = 0;
 }

@@ -31,6 +31,7 @@ class OutputBuffer {
     void emit(std::string_view bytes);
 
     static constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
+    static constexpr std::size_t kThroughBytes = std::size_t{64} << 10;
     int fd_;
     Encoder *encoder_;
     std::string converted_;

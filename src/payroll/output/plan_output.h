@@ -36,10 +36,8 @@ struct PlannedRows {
     std::vector<PlanValue> values;
 
     Cell cell(const StoredCell &stored) const {
-        return {stored.kind,
-                std::string_view(bytes).substr(stored.begin, stored.size),
-                stored.number,
-                {}};
+        return {stored.kind, std::string_view(bytes).substr(stored.begin, stored.size),
+                stored.number};
     }
     void clear() {
         rows = 0;

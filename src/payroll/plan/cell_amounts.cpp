@@ -204,7 +204,7 @@ AmountError monthsOfNumber(double number, int least, AmountError error, int &mon
 
 } // namespace
 
-AmountError readCents(const Cell &cell, Cents &cents) {
+AmountError readCentsOfCell(const Cell &cell, Cents &cents) {
     return isNumber(cell) ? centsOfNumber(cell.number, cents) : readCents(textOf(cell), cents);
 }
 

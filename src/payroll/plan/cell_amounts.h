@@ -34,8 +34,13 @@ std::string amountErrorText(AmountError error);
 
 // A plain decimal amount with at most two decimals: digits, optionally a
 // point and one or two more digits; zero may have a minus sign.
-AmountError readCents(const Cell &cell, Cents &cents);
 AmountError readCents(std::string_view text, Cents &cents);
+AmountError readCentsOfCell(const Cell &cell, Cents &cents);
+inline AmountError readCents(const Cell &cell, Cents &cents) {
+    // A text file's field straight to its text: most cells are those.
+    return cell.kind == CellKind::Field ? readCents(cell.text, cents)
+                                        : readCentsOfCell(cell, cents);
+}
 AmountError readExactAmount(std::string_view text, double &amount);
 
 // A plain decimal amount with any number of decimals, read as the double

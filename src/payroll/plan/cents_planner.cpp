@@ -31,18 +31,17 @@ RowError CentsPlanner::plan(const RowCells &cells, std::span<PlanValue> values, 
         schedule ? planOnSchedule(*schedule, pay, months, paid) : planInCents(pay, months, paid);
     if (!plan)
         return RowError::noPlan();
-    const PlanValue row[] = {PlanValue::cents(plan->wage),
-                             PlanValue::count(plan->centMoreMonths),
-                             PlanValue::cents(plan->centMoreWageTax),
-                             PlanValue::cents(plan->wageTax),
-                             PlanValue::cents(plan->bonus),
-                             PlanValue::cents(plan->bonusTax),
-                             PlanValue::cents(plan->total),
-                             PlanValue::cents(plan->paidBonusTax),
-                             PlanValue::cents(plan->allWageTotal),
-                             PlanValue::cents(plan->saving)};
-    static_assert(std::size(row) == std::size(kPlanColumns));
-    std::copy(std::begin(row), std::end(row), values.begin());
+    static_assert(std::size(kPlanColumns) == 10);
+    values[0] = PlanValue::cents(plan->wage);
+    values[1] = PlanValue::count(plan->centMoreMonths);
+    values[2] = PlanValue::cents(plan->centMoreWageTax);
+    values[3] = PlanValue::cents(plan->wageTax);
+    values[4] = PlanValue::cents(plan->bonus);
+    values[5] = PlanValue::cents(plan->bonusTax);
+    values[6] = PlanValue::cents(plan->total);
+    values[7] = PlanValue::cents(plan->paidBonusTax);
+    values[8] = PlanValue::cents(plan->allWageTotal);
+    values[9] = PlanValue::cents(plan->saving);
     sums.total.add(plan->total);
     sums.saving.add(plan->saving);
     return {};

@@ -13,9 +13,11 @@ struct PlanValue {
         Count,  // a number of months
         Amount, // the window's amount, unrounded (it may be no finite number)
     };
-    Kind kind = Kind::Empty;
-    std::int64_t whole = 0; // Cents: the cents; Count: the count
-    double amount = 0;      // Amount
+    // No initializers: a row's values are filled in by its planner, and
+    // PlanValue{} is an empty value.
+    Kind kind;
+    std::int64_t whole; // Cents: the cents; Count: the count
+    double amount;      // Amount
 
     static PlanValue cents(std::int64_t cents) { return {Kind::Cents, cents, 0}; }
     static PlanValue count(int count) { return {Kind::Count, count, 0}; }

@@ -65,7 +65,7 @@ template <RowPlanner Planner> class BatchPlanner {
         std::span<const StoredCell> cells; // of a workbook
         std::size_t size() const { return fields ? fields->fieldCount() : cells.size(); }
         Cell operator[](std::size_t k) const {
-            return fields ? Cell{CellKind::Field, fields->field(k), 0, {}} : records.cell(cells[k]);
+            return fields ? Cell{CellKind::Field, fields->field(k), 0} : records.cell(cells[k]);
         }
         bool blank() const {
             // A text's fields are then only the separators between them.
@@ -115,7 +115,7 @@ template <RowPlanner Planner> class BatchPlanner {
                          std::to_string(row.size()) + " fields where the header has " +
                              std::to_string(width));
 
-        std::array<PlanValue, kMostPlanColumns> values{};
+        std::array<PlanValue, kMostPlanColumns> values; // the planner fills them in
         const std::span<PlanValue> planValues(values.data(), Planner::columns().size());
         const RowCells cells = columns.cells([&](std::size_t k) { return row[k]; });
         if (const RowError rowError = planner_.plan(cells, planValues, batch.sums)) {
@@ -156,7 +156,7 @@ template <RowPlanner Planner> class BatchPlanner {
         for (std::size_t k = 0; k < row.size(); ++k) {
             const Cell cell = row[k];
             planned.cells.push_back(
-                {cell.kind, 0, planned.bytes.size(), cell.text.size(), cell.number});
+                {cell.kind, planned.bytes.size(), cell.text.size(), cell.number});
             planned.bytes += cell.text;
         }
         planned.values.insert(planned.values.end(), values.begin(), values.end());

@@ -34,12 +34,21 @@ inline constexpr std::string_view kBlanks = " \t";
 // XML's white space, around a value in a workbook's part.
 inline constexpr std::string_view kXmlSpace = " \t\n\r";
 
-// The text without the bytes of `blanks` at its ends.
+// The text without the bytes of `blanks` at its ends. Inline, with the
+// blanks looked for byte by byte: most cells have none, and a call into the
+// C library for each would cost more than the cell.
 inline std::string_view trimmed(std::string_view text, std::string_view blanks = kBlanks) {
-    const std::size_t begin = text.find_first_not_of(blanks);
-    if (begin == std::string_view::npos)
-        return {};
-    return text.substr(begin, text.find_last_not_of(blanks) - begin + 1);
+    const auto isBlank = [blanks](char c) {
+        for (const char blank : blanks)
+            if (c == blank)
+                return true;
+        return false;
+    };
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
 }
 
 } // namespace tovanic::payroll

@@ -23,8 +23,11 @@ inline constexpr struct DigitPairs {
 } kDigitPairs;
 
 // Writes a magnitude of cents (a 64- or 128-bit unsigned integer), after a
-// minus sign if `negative`, at `at` and returns where it ends.
-template <class Magnitude> char *putCentsMagnitude(char *at, bool negative, Magnitude magnitude) {
+// minus sign if `negative`, at `at` and returns where it ends. Inlined: a
+// row's plan writes ten to twenty amounts.
+template <class Magnitude>
+[[gnu::always_inline]] inline char *putCentsMagnitude(char *at, bool negative,
+                                                      Magnitude magnitude) {
     if (negative)
         *at++ = '-';
     Magnitude yuan = magnitude / 100;
