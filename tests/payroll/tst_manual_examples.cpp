@@ -334,7 +334,8 @@ void TestManualExamples::everyDocumentHasItsExamples() {
     for (const Example &example : examples)
         names.append(example.name);
     QCOMPARE(names, QStringList({"tovanic-plan.1: pay.csv", "tovanic-plan.1: pay2019.csv",
-                                 "tovanic-plan.1: summary of pay.csv"}));
+                                 "tovanic-plan.1: summary of pay.csv", "README.md: pay.csv",
+                                 "README.md: pay2019.csv"}));
 }
 
 void TestManualExamples::examplesRunAsShown_data() {
