@@ -60,10 +60,22 @@ phase "TSan: configure and build" configure_and_build build-tsan \
 phase "TSan: tests" run_tests build-tsan setarch "$(uname -m)" -R
 
 # On a server without Qt: the core and tovanic-plan alone configure, build and
-# install, and the installed program answers.
+# install, with the tests left at their default and so left out with a notice,
+# and the installed program answers.
 install_without_qt() {
-    configure_and_build build-noqt -DCMAKE_BUILD_TYPE=Release -DTOVANIC_WINDOW=OFF \
-        -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON -DTOVANIC_BUILD_TESTS=OFF -DTOVANIC_BUILD_BENCHMARKS=OFF
+    # -U gives the tests their default again in a tree once configured with
+    # them off.
+    local notices status=0
+    notices=$(cmake -S . -B build-noqt -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVANIC_WINDOW=OFF \
+        -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON -UTOVANIC_BUILD_TESTS -DTOVANIC_BUILD_BENCHMARKS=OFF \
+        2>&1 >/dev/null) || status=$?
+    printf '%s\n' "$notices"
+    [ $status -eq 0 ] || return $status
+    if ! grep -q 'the tests are not built' <<<"$notices"; then
+        echo "without Qt: no notice that the tests are left out" >&2
+        return 1
+    fi
+    cmake --build build-noqt
     rm -rf build-noqt/root
     DESTDIR="$PWD/build-noqt/root" cmake --install build-noqt >/dev/null
     build-noqt/root/usr/local/bin/tovanic-plan --version
