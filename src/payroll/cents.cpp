@@ -1,31 +1,31 @@
 #include "payroll/cents.h"
 
-#include "core/money/optimal_split.h"
-#include "core/money/schedule.h"
-#include "core/plan/annual_plan.h"
+#include "core/cents_engine/optimal_split.h"
+#include "core/cents_engine/schedule.h"
+#include "core/window_engine/plan/annual_plan.h"
 
 #include <algorithm>
 
 namespace tovanic::payroll {
 
 std::optional<CentsPlan> planInCents(Cents pay, int months, Cents paidBonuses) {
-    const money::Schedule &schedule = money::kSeptember2011;
+    const cents::Schedule &schedule = cents::kSeptember2011;
     // An integer below 2^53 divided by 100.0 is the double nearest to the
     // decimal amount, as reading the text would give.
     const std::optional<double> windowPlanBonus = planBonus(
         static_cast<double>(pay) / 100.0, months, static_cast<double>(paidBonuses) / 100.0);
     std::optional<Cents> windowBonus;
     if (windowPlanBonus)
-        windowBonus = std::min(money::nearestCent(*windowPlanBonus), pay);
+        windowBonus = std::min(cents::nearestCent(*windowPlanBonus), pay);
 
     return rowOfSplit(schedule,
-                      money::optimalSplit(schedule, pay, months, paidBonuses, windowBonus), pay,
+                      cents::optimalSplit(schedule, pay, months, paidBonuses, windowBonus), pay,
                       months, paidBonuses);
 }
 
-CentsPlan rowOfSplit(const money::Schedule &schedule, const money::Split &chosen, Cents pay,
+CentsPlan rowOfSplit(const cents::Schedule &schedule, const cents::Split &chosen, Cents pay,
                      int months, Cents paidBonuses) {
-    const money::Split allWage = money::splitAt(schedule, pay, months, paidBonuses, 0);
+    const cents::Split allWage = cents::splitAt(schedule, pay, months, paidBonuses, 0);
     CentsPlan row;
     row.wage = chosen.wage;
     row.centMoreMonths = chosen.centMoreMonths;
@@ -34,7 +34,7 @@ CentsPlan rowOfSplit(const money::Schedule &schedule, const money::Split &chosen
     row.bonus = chosen.bonus;
     row.bonusTax = chosen.bonusTax;
     row.total = chosen.total;
-    row.paidBonusTax = money::bonusTax(schedule, paidBonuses);
+    row.paidBonusTax = cents::bonusTax(schedule, paidBonuses);
     row.allWageTotal = allWage.total;
     row.saving = allWage.total - chosen.total;
     return row;

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "core/money/cents.h"
-#include "core/money/optimal_split.h"
-#include "core/money/schedule.h"
+#include "core/cents_engine/cents.h"
+#include "core/cents_engine/optimal_split.h"
+#include "core/cents_engine/schedule.h"
 
 #include <optional>
 
 namespace tovanic::payroll {
 
-using money::Cents;
-using money::kMaxCents;
+using cents::Cents;
+using cents::kMaxCents;
 
 // One row of the payroll in cents, ready to pay.
 struct CentsPlan {
@@ -28,7 +28,7 @@ struct CentsPlan {
 
 // The row of a chosen split under a monthly schedule, beside the all-wage
 // plan of the same pay.
-CentsPlan rowOfSplit(const money::Schedule &schedule, const money::Split &chosen, Cents pay,
+CentsPlan rowOfSplit(const cents::Schedule &schedule, const cents::Split &chosen, Cents pay,
                      int months, Cents paidBonuses);
 
 // The plan of least 总税 to the cent for pay S, m months left and bonuses

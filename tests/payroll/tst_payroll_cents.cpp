@@ -1,9 +1,9 @@
 #include "plan_program.h"
 
-#include "core/money/optimal_split.h"
-#include "core/plan/annual_plan.h"
-#include "core/tax/bonus_tax.h"
-#include "core/tax/wage_tax.h"
+#include "core/cents_engine/optimal_split.h"
+#include "core/window_engine/plan/annual_plan.h"
+#include "core/window_engine/tax/bonus_tax.h"
+#include "core/window_engine/tax/wage_tax.h"
 #include "payroll/cents.h"
 #include "support/work_share.h"
 
@@ -136,14 +136,14 @@ void TestPayrollCents::rowsWorkedByHand() {
 
 // The rule cents mode had before it searched every cent: the window's bonus
 // to the nearest cent, or one cent less where that is cheaper.
-money::Split oldRule(Cents pay, int months, Cents paid) {
+cents::Split oldRule(Cents pay, int months, Cents paid) {
     const AnnualPlan plan = planFor(pay / 100.0, months, paid / 100.0);
-    const Cents nearest = std::min(money::nearestCent(plan.sheet->bonus), pay);
-    const money::Split at = money::splitAt(money::kSeptember2011, pay, months, paid, nearest);
+    const Cents nearest = std::min(cents::nearestCent(plan.sheet->bonus), pay);
+    const cents::Split at = cents::splitAt(cents::kSeptember2011, pay, months, paid, nearest);
     if (nearest == 0)
         return at;
-    const money::Split lower =
-        money::splitAt(money::kSeptember2011, pay, months, paid, nearest - 1);
+    const cents::Split lower =
+        cents::splitAt(cents::kSeptember2011, pay, months, paid, nearest - 1);
     return lower.total < at.total ? lower : at;
 }
 
@@ -188,7 +188,7 @@ void TestPayrollCents::centsFollowTheWindowsPlan() {
                                    row->centMoreMonths * row->centMoreWageTax + row->bonusTax,
                  where);
 
-        const money::Split old = oldRule(pay, months, paid);
+        const cents::Split old = oldRule(pay, months, paid);
         QVERIFY2(row->total <= old.total, where);
         cheaper += row->total < old.total;
         QVERIFY2(row->total >= plan.sheet->total * 100 - 2.5 - (months + 1) * 0.5 - 1e-6, where);

@@ -1,8 +1,8 @@
 #include "plan_program.h"
 
 #include "core/amount_text.h"
-#include "core/plan/annual_plan.h"
-#include "core/tax/wage_tax.h"
+#include "core/window_engine/plan/annual_plan.h"
+#include "core/window_engine/tax/wage_tax.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/form/fields.h"
-#include "core/plan/annual_plan.h"
+#include "core/window_engine/plan/annual_plan.h"
 
 namespace tovanic {
 

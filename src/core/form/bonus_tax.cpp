@@ -1,6 +1,6 @@
 #include "core/form/bonus_tax.h"
 
-#include "core/tax/bonus_tax.h"
+#include "core/window_engine/tax/bonus_tax.h"
 
 namespace tovanic {
 

@@ -1,6 +1,6 @@
 #include "core/form/month_tax.h"
 
-#include "core/tax/wage_tax.h"
+#include "core/window_engine/tax/wage_tax.h"
 
 namespace tovanic {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/form/fields.h"
-#include "core/sheet/rate.h"
+#include "core/window_engine/sheet/rate.h"
 
 namespace tovanic {
 

@@ -1,6 +1,6 @@
 #include "payroll/plan/annual_planner.h"
 
-#include "core/money/annual_plan_2019.h"
+#include "core/cents_engine/annual_plan_2019.h"
 #include "payroll/output/csv_writer.h"
 
 namespace tovanic::payroll {
@@ -18,7 +18,7 @@ Problem readOptionalCents(std::string_view cell, Cents &cents) {
 } // namespace
 
 RowTrouble AnnualRows::plan(const RowCells &cells, std::string &out, Sums &sums) const {
-    money::AnnualInputs2019 in;
+    cents::AnnualInputs2019 in;
     in.foldBonus = foldBonus;
     if (Problem problem = readCents(cells.pay, in.pay))
         return RowTrouble::badCell(RowTrouble::Pay, problem);
@@ -41,7 +41,7 @@ RowTrouble AnnualRows::plan(const RowCells &cells, std::string &out, Sums &sums)
         if (Problem problem = readMonthCount(cells.monthsWorked, in.monthsWorked))
             return RowTrouble::badCell(RowTrouble::MonthsWorked, problem);
 
-    const money::AnnualPlan2019 plan = money::planAnnual2019(in);
+    const cents::AnnualPlan2019 plan = cents::planAnnual2019(in);
     // The columns in a buffer of their own, and that appended at once.
     char columns[std::size(kAnnualPlanColumns) * (kMostCentsBytes + 1)];
     char *at = columns;

@@ -1,6 +1,6 @@
 #include "payroll/plan/cents_planner.h"
 
-#include "core/money/optimal_split.h"
+#include "core/cents_engine/optimal_split.h"
 #include "payroll/output/csv_writer.h"
 
 #include <optional>
@@ -10,8 +10,8 @@ namespace tovanic::payroll {
 namespace {
 
 // The plan of a monthly schedule other than September 2011's.
-CentsPlan planOnSchedule(const money::Schedule &schedule, Cents pay, int months, Cents paid) {
-    return rowOfSplit(schedule, money::planMonthly(schedule, pay, months, paid), pay, months, paid);
+CentsPlan planOnSchedule(const cents::Schedule &schedule, Cents pay, int months, Cents paid) {
+    return rowOfSplit(schedule, cents::planMonthly(schedule, pay, months, paid), pay, months, paid);
 }
 
 } // namespace

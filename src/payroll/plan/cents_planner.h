@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/money/schedule.h"
+#include "core/cents_engine/schedule.h"
 #include "payroll/text/cents_sum.h"
 #include "payroll/plan/row_cells.h"
 
@@ -13,7 +13,7 @@ namespace tovanic::payroll {
 // in, amounts with two decimals out.
 struct CentsRows {
     // The schedule; nullptr for September 2011's.
-    const money::Schedule *schedule = nullptr;
+    const cents::Schedule *schedule = nullptr;
 
     // The sums of 总税 and 节税 over rows, exact.
     struct Sums {

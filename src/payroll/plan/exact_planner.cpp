@@ -1,8 +1,8 @@
 #include "payroll/plan/exact_planner.h"
 
 #include "core/amount_text.h"
-#include "core/plan/annual_plan.h"
-#include "core/tax/wage_tax.h"
+#include "core/window_engine/plan/annual_plan.h"
+#include "core/window_engine/tax/wage_tax.h"
 
 namespace tovanic::payroll {
 

@@ -366,8 +366,8 @@ int usableCpus() {
 PlanSummary planRows(RecordSource &reader, std::string_view inputName, PlanOutput &output,
                      const PlanOptions &options) {
     const int workers = options.workers > 0 ? options.workers : workersFor(usableCpus());
-    const money::Rules &rules = options.rules ? *options.rules : money::defaultRules();
-    if (rules.model == money::TaxModel::Annual)
+    const cents::Rules &rules = options.rules ? *options.rules : cents::defaultRules();
+    if (rules.model == cents::TaxModel::Annual)
         return Rows<AnnualRows>(reader, inputName, output, options, workers,
                                 AnnualRows{options.foldBonus})
             .run();
@@ -375,7 +375,7 @@ PlanSummary planRows(RecordSource &reader, std::string_view inputName, PlanOutpu
         return Rows<ExactRows>(reader, inputName, output, options, workers).run();
     // The default, September 2011's schedule, is planned by planInCents.
     CentsRows cents;
-    cents.schedule = rules.name == money::defaultRules().name ? nullptr : &rules.monthly;
+    cents.schedule = rules.name == cents::defaultRules().name ? nullptr : &rules.monthly;
     return Rows<CentsRows>(reader, inputName, output, options, workers, cents).run();
 }
 

@@ -1,5 +1,5 @@
 #include "core/form/bonus_tax.h"
-#include "core/tax/bonus_tax.h"
+#include "core/window_engine/tax/bonus_tax.h"
 #include "support/memory_fields.h"
 
 #include <QtTest>

@@ -4,7 +4,7 @@
 // the two against each other, field by field, over many presses.
 #include "core/form/annual_plan.h"
 #include "core/form/sheet.h"
-#include "core/tax/bonus_tax.h"
+#include "core/window_engine/tax/bonus_tax.h"
 #include "support/memory_fields.h"
 #include "support/work_share.h"
 
