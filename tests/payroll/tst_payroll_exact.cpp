@@ -35,7 +35,7 @@ QList<QByteArray> windowColumns(const std::string &payText, int months,
     const double S = std::strtod(payText.c_str(), nullptr);
     const double P = paidText.empty() ? 0 : std::strtod(paidText.c_str(), nullptr);
     const AnnualPlan plan = planFor(S, months, P);
-    const Sheet &sheet = plan.sheet.value();
+    const PlanSheet &sheet = plan.sheet.value();
     const double allWage = months * yuexinshui(S / months).value();
     QList<QByteArray> columns;
     for (const std::string &text :

@@ -6,6 +6,6 @@
 namespace tovanic {
 
 // Writes a sheet onto the fields in one pass: Text2 to Text28, in number order.
-void writeSheet(const Sheet &sheet, Fields &fields);
+void writeSheet(const PlanSheet &sheet, Fields &fields);
 
 } // namespace tovanic

@@ -28,7 +28,7 @@ RowTrouble ExactRows::plan(const RowCells &cells, std::string &out, Sums &sums) 
     const AnnualPlan plan = planFor(pay, months, paid);
     if (!plan.sheet)
         return RowTrouble::noPlan();
-    const Sheet &sheet = *plan.sheet;
+    const PlanSheet &sheet = *plan.sheet;
     const double allWage = months * yuexinshui(pay / months).value_or(0);
     const double saving = allWage - sheet.total;
     // December is always a month left; no month is paid a cent more.

@@ -1,4 +1,4 @@
-#include "core/form/annual_plan.h"
+#include "core/form/annual_plan_command.h"
 #include "core/window_engine/plan/plan_ranges.h"
 #include "support/memory_fields.h"
 #include "support/work_share.h"

@@ -9,13 +9,13 @@ namespace tovanic {
 
 // The annual plan of one press of 年 税 计 算, worked out from its three inputs.
 struct AnnualPlan {
-    int months = 12;            // m, the months left: the last m months of the year
-    Rooms rooms;                // where the bonuses already paid stand in the bonus brackets
-    int range = 0;              // number of the last plan range that holds; 0: none holds
-    PlanValues values{};        // the six plan values of that range
-    std::optional<Sheet> sheet; // what the sheet shows for it; none when no range holds
-    double paidBonuses = 0;     // the bonuses already paid, worked back from their room
-    double paidBonusTax = 0;    // their one-time bonus tax (已扣税)
+    int months = 12;                // m, the months left: the last m months of the year
+    Rooms rooms;                    // where the bonuses already paid stand in the bonus brackets
+    int range = 0;                  // number of the last plan range that holds; 0: none holds
+    PlanValues values{};            // the six plan values of that range
+    std::optional<PlanSheet> sheet; // what the sheet shows for it; none when no range holds
+    double paidBonuses = 0;         // the bonuses already paid, worked back from their room
+    double paidBonusTax = 0;        // their one-time bonus tax (已扣税)
 };
 
 // The lowest-tax split of the pay still due S into m equal monthly wages and

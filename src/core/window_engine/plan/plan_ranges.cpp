@@ -1,6 +1,6 @@
 #include "core/window_engine/plan/plan_ranges.h"
 
-#include "core/window_engine/tax/schedule.h"
+#include "core/window_engine/tax/brackets_2011.h"
 
 #include <algorithm>
 #include <array>

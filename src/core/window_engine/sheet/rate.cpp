@@ -1,7 +1,7 @@
 #include "core/window_engine/sheet/rate.h"
 
 #include "core/window_engine/tax/bonus_tax.h"
-#include "core/window_engine/tax/schedule.h"
+#include "core/window_engine/tax/brackets_2011.h"
 
 namespace tovanic {
 
@@ -9,8 +9,8 @@ namespace {
 constexpr int kMonths = 12;
 } // namespace
 
-Sheet rate(const Plan &plan) {
-    Sheet sheet;
+PlanSheet rate(const Plan &plan) {
+    PlanSheet sheet;
     // Only a whole number of months from 1 to 12 makes wage months; any
     // other value leaves the wage fields alone and the month taxes empty.
     for (int n = kMonths; n >= 1; --n) {

@@ -7,9 +7,9 @@
 
 namespace tovanic {
 
-// What the sheet shows for one plan: the wage and tax of every month, January
-// first, the bonus, the tax it adds and the total.
-struct Sheet {
+// The figures of one plan as the sheet of fields shows them: the wage and tax
+// of every month, January first, the bonus, the tax it adds and the total.
+struct PlanSheet {
     // Text2-Text13; none: a months count that is no whole number from 1 to 12
     // makes no wage months, and the field keeps its text.
     std::array<std::optional<double>, 12> wages;
@@ -23,6 +23,6 @@ struct Sheet {
 // taxes by the plan's rate and quick deduction, the bonus, the tax it adds to
 // that of the bonuses already paid (plan.nianshui as it came in when x0 names
 // no bonus bracket) and the total of all of them.
-Sheet rate(const Plan &plan);
+PlanSheet rate(const Plan &plan);
 
 } // namespace tovanic

@@ -1,6 +1,6 @@
 #include "core/window_engine/tax/rooms.h"
 
-#include "core/window_engine/tax/schedule.h"
+#include "core/window_engine/tax/brackets_2011.h"
 
 namespace tovanic {
 

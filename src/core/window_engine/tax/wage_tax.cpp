@@ -1,6 +1,6 @@
 #include "core/window_engine/tax/wage_tax.h"
 
-#include "core/window_engine/tax/schedule.h"
+#include "core/window_engine/tax/brackets_2011.h"
 
 namespace tovanic {
 

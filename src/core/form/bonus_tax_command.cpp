@@ -1,4 +1,4 @@
-#include "core/form/bonus_tax.h"
+#include "core/form/bonus_tax_command.h"
 
 #include "core/window_engine/tax/bonus_tax.h"
 

@@ -1,4 +1,4 @@
-#include "core/form/bonus_tax.h"
+#include "core/form/bonus_tax_command.h"
 #include "core/window_engine/tax/bonus_tax.h"
 #include "support/memory_fields.h"
 
@@ -121,4 +121,4 @@ void TestBonusTaxCommand::jiangjinshuiTaxesNothingBelowZero() {
 }
 
 QTEST_APPLESS_MAIN(TestBonusTaxCommand)
-#include "tst_bonus_tax.moc"
+#include "tst_bonus_tax_command.moc"

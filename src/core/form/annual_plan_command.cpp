@@ -1,4 +1,4 @@
-#include "core/form/annual_plan.h"
+#include "core/form/annual_plan_command.h"
 
 #include "core/form/sheet.h"
 

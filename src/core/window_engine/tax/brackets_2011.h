@@ -5,7 +5,8 @@
 
 namespace tovanic {
 
-// The individual income tax on wages and salaries in force from September 2011.
+// The brackets of the individual income tax on wages and salaries in force
+// from September 2011, in doubles, as the window works with them.
 
 inline constexpr double kMonthlyAllowance = 3500;
 

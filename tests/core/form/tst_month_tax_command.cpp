@@ -1,5 +1,5 @@
-#include "core/form/annual_plan.h"
-#include "core/form/month_tax.h"
+#include "core/form/annual_plan_command.h"
+#include "core/form/month_tax_command.h"
 #include "support/memory_fields.h"
 
 #include <QtTest>
@@ -122,4 +122,4 @@ void TestMonthTax::replacesPlanTotalByMonthTaxes() {
 }
 
 QTEST_APPLESS_MAIN(TestMonthTax)
-#include "tst_month_tax.moc"
+#include "tst_month_tax_command.moc"

@@ -1,4 +1,4 @@
-#include "core/form/month_tax.h"
+#include "core/form/month_tax_command.h"
 
 #include "core/window_engine/tax/wage_tax.h"
 

@@ -1,4 +1,4 @@
-#include "core/window_engine/tax/schedule.h"
+#include "core/window_engine/tax/brackets_2011.h"
 
 #include <limits>
 

@@ -1,4 +1,4 @@
-#include "core/form/annual_plan.h"
+#include "core/form/annual_plan_command.h"
 #include "support/memory_fields.h"
 
 #include <QtTest>
@@ -329,4 +329,4 @@ void TestAnnualPlan::secondPressLeavesNothingOfTheFirst() {
 }
 
 QTEST_APPLESS_MAIN(TestAnnualPlan)
-#include "tst_annual_plan.moc"
+#include "tst_annual_plan_command.moc"
