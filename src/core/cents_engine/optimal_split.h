@@ -76,9 +76,9 @@ std::int64_t unroundedTotal(const Schedule &schedule, Cents pay, int months, Cen
 // of them whole cents: the least of a few dozen.
 Cents unroundedOptimumBonus(const Schedule &schedule, Cents pay, int months, Cents paid);
 
-// The plan of a monthly schedule but September 2011's: the split of the
-// least total in cents, and among the bonuses of that total the unrounded
-// optimum when it is one of them, otherwise the smallest. A bonus that ends
+// The split of the least total in cents, and among the bonuses of that total
+// the unrounded optimum when it is one of them, otherwise the smallest
+// (TiePreference::UnroundedOptimum). A bonus that ends
 // where the bonus's bracket ends (36000.00 rather than 35999.96) is kept when
 // a cent's rounding makes another as cheap.
 Split planMonthly(const Schedule &schedule, Cents pay, int months, Cents paid);

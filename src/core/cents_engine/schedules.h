@@ -62,6 +62,18 @@ inline constexpr Schedule kAnnual2019{6000000, kBracketsAnnual2019};
 // income together, withheld cumulatively month by month.
 enum class TaxModel { Monthly, Annual };
 
+// Which bonus a plan takes where several cost the same least total.
+enum class TiePreference {
+    // The bonus of the window's plan of the same row (its unrounded bonus to
+    // the nearest cent) when it is one of them, otherwise the smallest: a
+    // payroll of September 2011 keeps the window's plan where a cent's
+    // rounding allows. Only for rules on the window's own table.
+    WindowPlan,
+    // The bonus of the least total before rounding when it is one of them,
+    // otherwise the smallest.
+    UnroundedOptimum,
+};
+
 // The rules in force over a period of days (ISO dates, both included; an
 // empty `to` while they stay in force) and the notices that set them.
 struct Rules {
@@ -70,6 +82,9 @@ struct Rules {
     std::string_view to;
     std::string_view notice;
     TaxModel model;
+    // Which of the bonuses of least total the plan takes. The monthly plan of
+    // a row reads it; the plan of 2019 takes its unrounded optimum, as said.
+    TiePreference tie;
     // Monthly: the wage schedule, whose table also taxes a one-time bonus.
     // Annual: the monthly-converted table, which taxes a one-time bonus
     // separately (its allowance is not used for that).

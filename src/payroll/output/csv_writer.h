@@ -1,6 +1,6 @@
 #pragma once
 
-#include "payroll/cents.h"
+#include "core/cents_engine/cents.h"
 
 #include <charconv>
 #include <cstddef>
@@ -11,6 +11,9 @@
 #include <string_view>
 
 namespace tovanic::payroll {
+
+using cents::Cents;
+using cents::kMaxCents;
 
 // Appends one CSV field, quoted only where it holds the separator, a quote
 // or a line break.

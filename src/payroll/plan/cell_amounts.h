@@ -1,10 +1,13 @@
 #pragma once
 
-#include "payroll/cents.h"
+#include "core/cents_engine/cents.h"
 
 #include <string_view>
 
 namespace tovanic::payroll {
+
+using cents::Cents;
+using cents::kMaxCents;
 
 // Why a cell is not what its column needs; nullptr when it is.
 using Problem = const char *;

@@ -1,20 +1,9 @@
 #include "payroll/plan/cents_planner.h"
 
-#include "core/cents_engine/optimal_split.h"
+#include "core/cents_engine/monthly_row.h"
 #include "payroll/output/csv_writer.h"
 
-#include <optional>
-
 namespace tovanic::payroll {
-
-namespace {
-
-// The plan of a monthly schedule other than September 2011's.
-CentsPlan planOnSchedule(const cents::Schedule &schedule, Cents pay, int months, Cents paid) {
-    return rowOfSplit(schedule, cents::planMonthly(schedule, pay, months, paid), pay, months, paid);
-}
-
-} // namespace
 
 RowTrouble CentsRows::plan(const RowCells &cells, std::string &out, Sums &sums) const {
     Cents pay = 0, paid = 0;
@@ -27,25 +16,22 @@ RowTrouble CentsRows::plan(const RowCells &cells, std::string &out, Sums &sums) 
         if (Problem problem = readCents(cells.paid, paid))
             return RowTrouble::badCell(RowTrouble::Paid, problem);
 
-    const std::optional<CentsPlan> plan =
-        schedule ? planOnSchedule(*schedule, pay, months, paid) : planInCents(pay, months, paid);
-    if (!plan)
-        return RowTrouble::noPlan();
+    const cents::MonthlyRow plan = cents::planMonthlyRow(*rules, pay, months, paid);
     // The columns in a buffer of their own, and that appended at once.
     char columns[10 * (kMostCentsBytes + 1)];
     char *at = columns;
     *at++ = ',';
-    at = putCents(at, plan->wage);
+    at = putCents(at, plan.wage);
     *at++ = ',';
-    at = putCount(at, plan->centMoreMonths);
-    for (const Cents amount : {plan->centMoreWageTax, plan->wageTax, plan->bonus, plan->bonusTax,
-                               plan->total, plan->paidBonusTax, plan->allWageTotal, plan->saving}) {
+    at = putCount(at, plan.centMoreMonths);
+    for (const Cents amount : {plan.centMoreWageTax, plan.wageTax, plan.bonus, plan.bonusTax,
+                               plan.total, plan.paidBonusTax, plan.allWageTotal, plan.saving}) {
         *at++ = ',';
         at = putCents(at, amount);
     }
     out.append(columns, at);
-    sums.total.add(plan->total);
-    sums.saving.add(plan->saving);
+    sums.total.add(plan.total);
+    sums.saving.add(plan.saving);
     return {};
 }
 

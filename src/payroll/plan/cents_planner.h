@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/cents_engine/schedule.h"
+#include "core/cents_engine/schedules.h"
 #include "payroll/text/cents_sum.h"
 #include "payroll/plan/row_cells.h"
 
@@ -8,12 +8,11 @@
 
 namespace tovanic::payroll {
 
-// Rows planned in cents under a monthly schedule: September 2011's by
-// planInCents, any other by planMonthly. Amounts with at most two decimals
-// in, amounts with two decimals out.
+// Rows planned in cents under monthly rules, by planMonthlyRow. Amounts with
+// at most two decimals in, amounts with two decimals out.
 struct CentsRows {
-    // The schedule; nullptr for September 2011's.
-    const cents::Schedule *schedule = nullptr;
+    // The monthly rules; never null.
+    const cents::Rules *rules = &cents::defaultRules();
 
     // The sums of 总税 and 节税 over rows, exact.
     struct Sums {

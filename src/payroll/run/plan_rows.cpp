@@ -373,9 +373,8 @@ PlanSummary planRows(RecordSource &reader, std::string_view inputName, PlanOutpu
             .run();
     if (options.exact)
         return Rows<ExactRows>(reader, inputName, output, options, workers).run();
-    // The default, September 2011's schedule, is planned by planInCents.
     CentsRows cents;
-    cents.schedule = rules.name == cents::defaultRules().name ? nullptr : &rules.monthly;
+    cents.rules = &rules;
     return Rows<CentsRows>(reader, inputName, output, options, workers, cents).run();
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 
-#include "payroll/cents.h"
+#include "core/cents_engine/cents.h"
 
 #include <cstdint>
 #include <string>
 
 namespace tovanic::payroll {
+
+using cents::Cents;
+using cents::kMaxCents;
 
 // A sum of amounts in cents that stays exact where Cents would overflow: a
 // whole payroll may pass 2^63 cents. It holds 128 bits.

@@ -169,18 +169,21 @@ void TestSchedules::registry_data() {
     QTest::addColumn<bool>("annual");
     QTest::addColumn<const Schedule *>("monthly");
     QTest::addColumn<QString>("noticeMentions");
+    // Ties go to the window's plan under the window's own table only.
+    QTest::addColumn<bool>("windowTie");
     QTest::newRow("2008-03") << "2008-03"
                              << "2008-03-01"
-                             << "2011-08-31" << false << &kMarch2008 << "2007年12月29日";
+                             << "2011-08-31" << false << &kMarch2008 << "2007年12月29日" << false;
     QTest::newRow("2011-09") << "2011-09"
                              << "2011-09-01"
-                             << "2018-09-30" << false << &kSeptember2011 << "2011年6月30日";
+                             << "2018-09-30" << false << &kSeptember2011 << "2011年6月30日" << true;
     QTest::newRow("2018-10") << "2018-10"
                              << "2018-10-01"
-                             << "2018-12-31" << false << &kOctober2018 << "财税〔2018〕98号";
+                             << "2018-12-31" << false << &kOctober2018 << "财税〔2018〕98号"
+                             << false;
     QTest::newRow("2019") << "2019"
                           << "2019-01-01"
-                          << "" << true << &kOctober2018 << "财税〔2018〕164号";
+                          << "" << true << &kOctober2018 << "财税〔2018〕164号" << false;
 }
 
 void TestSchedules::registry() {
@@ -190,6 +193,7 @@ void TestSchedules::registry() {
     QFETCH(bool, annual);
     QFETCH(const Schedule *, monthly);
     QFETCH(QString, noticeMentions);
+    QFETCH(bool, windowTie);
     const QByteArray utf8 = name.toUtf8();
     const Rules *rules = findRules(std::string_view(utf8.constData(), utf8.size()));
     QVERIFY(rules);
@@ -200,6 +204,7 @@ void TestSchedules::registry() {
     QCOMPARE(text(rules->from), from);
     QCOMPARE(text(rules->to), to);
     QCOMPARE(rules->model == TaxModel::Annual, annual);
+    QCOMPARE(rules->tie, windowTie ? TiePreference::WindowPlan : TiePreference::UnroundedOptimum);
     QCOMPARE(rules->monthly.monthlyAllowance, monthly->monthlyAllowance);
     QCOMPARE(rules->monthly.brackets.data(), monthly->brackets.data());
     QVERIFY(text(rules->notice).contains(noticeMentions));
