@@ -1,5 +1,5 @@
-#include "core/form/annual_plan.h"
-#include "core/plan/plan_ranges.h"
+#include "core/form/annual_plan_command.h"
+#include "core/window_engine/plan/plan_ranges.h"
 #include "support/memory_fields.h"
 
 #include <benchmark/benchmark.h>

@@ -59,7 +59,7 @@ int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     std::unique_ptr<QWidget> shown;
     if (window) {
-        shown = std::make_unique<Tovanic>();
+        shown = std::make_unique<tovanic::Tovanic>();
     } else {
         shown = std::make_unique<QWidget>();
         shown->resize(tovanic::twipsToPixels(tovanic::kCanvasWidthTwips),

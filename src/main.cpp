@@ -13,7 +13,7 @@ int main(int argc, char *argv[]) {
 
     QApplication app(argc, argv);
     tovanic::installQtTranslation(app); // without it, Qt's texts stay English
-    Tovanic window;
+    tovanic::Tovanic window;
     window.show();
     return app.exec();
 }

@@ -32,7 +32,7 @@
 #include <algorithm>
 #include <cmath>
 
-using namespace tovanic;
+namespace tovanic {
 
 namespace {
 
@@ -308,3 +308,5 @@ void Tovanic::showMessage(const char *text) {
     box.setEscapeButton(ok);
     box.exec();
 }
+
+} // namespace tovanic

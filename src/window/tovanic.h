@@ -12,9 +12,9 @@ class QPushButton;
 class QScrollArea;
 
 namespace tovanic {
+
 class Fields;
 struct Command;
-} // namespace tovanic
 
 // The main window, built from the control table in window/controls.h; its
 // buttons run the commands of core/form/commands.h on its fields.
@@ -26,7 +26,7 @@ class Tovanic : public QWidget {
     ~Tovanic() override;
 
     // The fields as the commands see them.
-    tovanic::Fields &fields() { return *fields_; }
+    Fields &fields() { return *fields_; }
 
   protected:
     void showEvent(QShowEvent *event) override;
@@ -39,12 +39,12 @@ class Tovanic : public QWidget {
     // Moves the controls, at their places, into a scroll area over the
     // whole window, for a window smaller than the canvas they lie on.
     void putControlsInScrollArea();
-    void runCommand(QPushButton &button, const tovanic::Command &command);
+    void runCommand(QPushButton &button, const Command &command);
     void showMessage(const char *text);
 
     // The widget of every row of the control table, at the row's place.
-    std::array<QWidget *, tovanic::kControls.size()> controls_{};
-    std::unique_ptr<tovanic::Fields> fields_;
+    std::array<QWidget *, kControls.size()> controls_{};
+    std::unique_ptr<Fields> fields_;
     // Made the first time the window is smaller than the canvas; until then
     // the controls lie on the window itself.
     QScrollArea *scrollArea_ = nullptr;
@@ -52,3 +52,5 @@ class Tovanic : public QWidget {
     // system makes it known.
     QMargins fittedFrame_;
 };
+
+} // namespace tovanic

@@ -3,9 +3,9 @@
 // draw (here, with the fonts the build drew them with).
 #include "drawing/fonts.h"
 #include "drawing/icon.h"
+#include "drawing/usage_picture.h"
 #include "window/pictures.h"
 #include "window/tovanic.h"
-#include "drawing/usage_picture.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -34,7 +34,7 @@ void PicturesTest::iconIsTheDrawing() {
     QCOMPARE(built,
              tovanic::tovanicIcon(size).convertToFormat(QImage::Format_ARGB32_Premultiplied));
 
-    Tovanic window;
+    tovanic::Tovanic window;
     const QIcon icon = window.windowIcon();
     QVERIFY(icon.availableSizes().contains(QSize(size, size)));
     QCOMPARE(icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
@@ -47,7 +47,7 @@ void PicturesTest::usagePictureIsTheDrawing() {
     QCOMPARE(built.size(), QSize(tovanic::kUsagePictureWidth, tovanic::kUsagePictureHeight));
     QCOMPARE(built, tovanic::usagePicture().convertToFormat(QImage::Format_RGB32));
 
-    Tovanic window;
+    tovanic::Tovanic window;
     const auto *picture = window.findChild<QLabel *>("Image1");
     QVERIFY(picture);
     QCOMPARE(picture->pixmap().toImage().convertToFormat(QImage::Format_RGB32), built);

@@ -1,10 +1,10 @@
 #include "plan_program.h"
 
-#include "core/money/optimal_split.h"
-#include "core/plan/annual_plan.h"
-#include "core/tax/bonus_tax.h"
-#include "core/tax/wage_tax.h"
-#include "payroll/cents.h"
+#include "core/cents_engine/monthly_row.h"
+#include "core/cents_engine/optimal_split.h"
+#include "core/window_engine/plan/annual_plan.h"
+#include "core/window_engine/tax/bonus_tax.h"
+#include "core/window_engine/tax/wage_tax.h"
 #include "support/work_share.h"
 
 #include <QtTest>
@@ -14,7 +14,7 @@
 #include <random>
 
 using namespace tovanic;
-using namespace tovanic::payroll;
+using tovanic::cents::Cents;
 
 class TestPayrollCents : public QObject {
     Q_OBJECT
@@ -136,14 +136,14 @@ void TestPayrollCents::rowsWorkedByHand() {
 
 // The rule cents mode had before it searched every cent: the window's bonus
 // to the nearest cent, or one cent less where that is cheaper.
-money::Split oldRule(Cents pay, int months, Cents paid) {
+cents::Split oldRule(Cents pay, int months, Cents paid) {
     const AnnualPlan plan = planFor(pay / 100.0, months, paid / 100.0);
-    const Cents nearest = std::min(money::nearestCent(plan.sheet->bonus), pay);
-    const money::Split at = money::splitAt(money::kSeptember2011, pay, months, paid, nearest);
+    const Cents nearest = std::min(cents::nearestCent(plan.sheet->bonus), pay);
+    const cents::Split at = cents::splitAt(cents::kSeptember2011, pay, months, paid, nearest);
     if (nearest == 0)
         return at;
-    const money::Split lower =
-        money::splitAt(money::kSeptember2011, pay, months, paid, nearest - 1);
+    const cents::Split lower =
+        cents::splitAt(cents::kSeptember2011, pay, months, paid, nearest - 1);
     return lower.total < at.total ? lower : at;
 }
 
@@ -156,6 +156,7 @@ void TestPayrollCents::centsFollowTheWindowsPlan() {
     const Cents paidChoices[] = {0,        1800000,  5400000,  10800000, 42000000,
                                  66000000, 96000000, 96000001, 1,        200000000};
     int cheaper = 0;
+    const cents::Rules &september2011 = *cents::findRules("2011-09");
     for (int i = 0; i < tovanic::test::sharedCount(30000); ++i) {
         // Pays spread evenly over the magnitudes from 1 cent to 10^7 yuan.
         const double magnitude = std::uniform_real_distribution<double>(0, 9)(random);
@@ -165,36 +166,35 @@ void TestPayrollCents::centsFollowTheWindowsPlan() {
         if (random() % 2)
             paid = static_cast<Cents>(random() % 120000000);
 
-        const auto row = planInCents(pay, months, paid);
-        QVERIFY(row);
+        const cents::MonthlyRow row = cents::planMonthlyRow(september2011, pay, months, paid);
         const AnnualPlan plan = planFor(pay / 100.0, months, paid / 100.0);
         QVERIFY(plan.sheet);
         const QByteArray where = QByteArray::number(pay) + " cents over " +
                                  QByteArray::number(months) + " months, " +
                                  QByteArray::number(paid) + " cents paid";
 
-        QVERIFY2(row->wage * months + row->centMoreMonths + row->bonus == pay, where);
-        QVERIFY2(row->centMoreMonths >= 0 && row->centMoreMonths < months, where);
-        QVERIFY2(std::abs(row->wageTax / 100.0 - *yuexinshui(row->wage / 100.0)) <= 0.0051, where);
-        QVERIFY2(std::abs(row->centMoreWageTax / 100.0 -
-                          *yuexinshui((row->wage + (row->centMoreMonths > 0)) / 100.0)) <= 0.0051,
+        QVERIFY2(row.wage * months + row.centMoreMonths + row.bonus == pay, where);
+        QVERIFY2(row.centMoreMonths >= 0 && row.centMoreMonths < months, where);
+        QVERIFY2(std::abs(row.wageTax / 100.0 - *yuexinshui(row.wage / 100.0)) <= 0.0051, where);
+        QVERIFY2(std::abs(row.centMoreWageTax / 100.0 -
+                          *yuexinshui((row.wage + (row.centMoreMonths > 0)) / 100.0)) <= 0.0051,
                  where);
-        QVERIFY2(std::abs(row->paidBonusTax / 100.0 - jiangjinshui(paid / 100.0)) <= 0.0051, where);
+        QVERIFY2(std::abs(row.paidBonusTax / 100.0 - jiangjinshui(paid / 100.0)) <= 0.0051, where);
         const double addedTax =
-            jiangjinshui((paid + row->bonus) / 100.0) - jiangjinshui(paid / 100.0);
-        QVERIFY2(std::abs(row->bonusTax / 100.0 - addedTax) <= 0.0101, where);
+            jiangjinshui((paid + row.bonus) / 100.0) - jiangjinshui(paid / 100.0);
+        QVERIFY2(std::abs(row.bonusTax / 100.0 - addedTax) <= 0.0101, where);
         // What every month withholds adds up to the total.
-        QVERIFY2(row->total == (months - row->centMoreMonths) * row->wageTax +
-                                   row->centMoreMonths * row->centMoreWageTax + row->bonusTax,
+        QVERIFY2(row.total == (months - row.centMoreMonths) * row.wageTax +
+                                  row.centMoreMonths * row.centMoreWageTax + row.bonusTax,
                  where);
 
-        const money::Split old = oldRule(pay, months, paid);
-        QVERIFY2(row->total <= old.total, where);
-        cheaper += row->total < old.total;
-        QVERIFY2(row->total >= plan.sheet->total * 100 - 2.5 - (months + 1) * 0.5 - 1e-6, where);
-        QVERIFY2(row->saving == row->allWageTotal - row->total && row->saving >= 0, where);
+        const cents::Split old = oldRule(pay, months, paid);
+        QVERIFY2(row.total <= old.total, where);
+        cheaper += row.total < old.total;
+        QVERIFY2(row.total >= plan.sheet->total * 100 - 2.5 - (months + 1) * 0.5 - 1e-6, where);
+        QVERIFY2(row.saving == row.allWageTotal - row.total && row.saving >= 0, where);
         const double allWage = months * *yuexinshui(pay / 100.0 / months);
-        QVERIFY2(std::abs(row->allWageTotal / 100.0 - allWage) <= months * 0.01 + 0.02, where);
+        QVERIFY2(std::abs(row.allWageTotal / 100.0 - allWage) <= months * 0.01 + 0.02, where);
     }
     // The search over every cent is cheaper than the old rule on many rows.
     QVERIFY(cheaper > 0);

@@ -1,8 +1,8 @@
 #include "plan_program.h"
 
 #include "core/amount_text.h"
-#include "core/plan/annual_plan.h"
-#include "core/tax/wage_tax.h"
+#include "core/window_engine/plan/annual_plan.h"
+#include "core/window_engine/tax/wage_tax.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -35,15 +35,15 @@ QList<QByteArray> windowColumns(const std::string &payText, int months,
     const double S = std::strtod(payText.c_str(), nullptr);
     const double P = paidText.empty() ? 0 : std::strtod(paidText.c_str(), nullptr);
     const AnnualPlan plan = planFor(S, months, P);
-    const Sheet &sheet = plan.sheet.value();
+    const PlanSheet &sheet = plan.sheet.value();
     const double allWage = months * yuexinshui(S / months).value();
     QList<QByteArray> columns;
     for (const std::string &text :
          {amountToText(sheet.wages[11]), std::string("0"),
           amountToText(sheet.monthTaxes[11]), // 多一分月税: no month gets a cent more
-          amountToText(sheet.monthTaxes[11]), amountToText(sheet.bonus), amountToText(sheet.bonusTax), amountToText(sheet.total),
-          amountToText(plan.paidBonusTax), amountToText(allWage),
-          amountToText(allWage - sheet.total)})
+          amountToText(sheet.monthTaxes[11]), amountToText(sheet.bonus),
+          amountToText(sheet.bonusTax), amountToText(sheet.total), amountToText(plan.paidBonusTax),
+          amountToText(allWage), amountToText(allWage - sheet.total)})
         columns << QByteArray::fromStdString(text);
     return columns;
 }

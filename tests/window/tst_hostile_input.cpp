@@ -259,7 +259,7 @@ void HostileInputTest::everyButtonSurvives() {
 
 void HostileInputTest::pressEveryButton(const QString &text, const QStringList &planInputs) {
     ModalWatchdog watchdog;
-    Tovanic window;
+    tovanic::Tovanic window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 

@@ -16,7 +16,7 @@ class TestMonthTaxWindow : public QObject {
 
 void TestMonthTaxWindow::pressTaxesTheTypedMonths() {
     tovanic::test::ModalWatchdog watchdog;
-    Tovanic window;
+    tovanic::Tovanic window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const auto fieldText = [&](int number) {

@@ -14,11 +14,11 @@ using tovanic::test::ModalWatchdog;
 
 namespace {
 
-QLineEdit *field(Tovanic &window, int number) {
+QLineEdit *field(tovanic::Tovanic &window, int number) {
     return tovanic::test::fieldOf(window, number);
 }
 
-void type(Tovanic &window, int number, const QString &text) {
+void type(tovanic::Tovanic &window, int number, const QString &text) {
     QLineEdit *edit = field(window, number);
     edit->setFocus();
     edit->selectAll();

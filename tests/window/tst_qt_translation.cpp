@@ -17,7 +17,7 @@ namespace {
 // The texts of the context menu of field Text1, without separators and without
 // the shortcuts after the tab (those depend on the platform's key bindings).
 QStringList contextMenuTexts() {
-    Tovanic window;
+    tovanic::Tovanic window;
     QLineEdit *field = window.findChild<QLineEdit *>("Text1");
     field->setText("8000");
     const std::unique_ptr<QMenu> menu(field->createStandardContextMenu());

@@ -229,7 +229,7 @@ void WindowControlsTest::controls() {
     QFETCH(int, font);
     QFETCH(bool, tooShort);
 
-    Tovanic window;
+    tovanic::Tovanic window;
     const QString name = QTest::currentDataTag();
     const QWidget *widget = window.findChild<QWidget *>(name);
     QVERIFY(widget);
@@ -259,7 +259,7 @@ void WindowControlsTest::controls() {
 }
 
 void WindowControlsTest::nothingElseIsOnTheWindow() {
-    Tovanic window;
+    tovanic::Tovanic window;
     const auto direct = Qt::FindDirectChildrenOnly;
     QCOMPARE(window.findChildren<QLineEdit *>(QString(), direct).size(), 31);
     QCOMPARE(window.findChildren<QPushButton *>(QString(), direct).size(), 5);
@@ -271,7 +271,7 @@ void WindowControlsTest::nothingElseIsOnTheWindow() {
 }
 
 void WindowControlsTest::labelsAreOpaqueLeftAlignedAndWrap() {
-    Tovanic window;
+    tovanic::Tovanic window;
     const QColor buttonFace = QApplication::palette().color(QPalette::Button);
     int labels = 0;
     for (QLabel *label : window.findChildren<QLabel *>()) {
@@ -301,7 +301,7 @@ void WindowControlsTest::captionsAreNotCutOff_data() {
 
 void WindowControlsTest::captionsAreNotCutOff() {
     QFETCH(QString, name);
-    Tovanic window;
+    tovanic::Tovanic window;
     QLabel *label = window.findChild<QLabel *>(name);
     QVERIFY(label);
     const QString cut = cutOffInk(*label);
@@ -334,7 +334,7 @@ void WindowControlsTest::captionGlyphsAreInTheResolvedFont() {
     QFETCH(QString, text);
     QFETCH(bool, kai);
 
-    Tovanic window; // maps the fonts and sets the application font
+    tovanic::Tovanic window; // maps the fonts and sets the application font
     QFont font = QApplication::font();
     if (!name.isEmpty()) {
         const QWidget *widget = window.findChild<QWidget *>(name);
@@ -362,7 +362,7 @@ void WindowControlsTest::fieldsStartEmptyAndEditable_data() {
 
 void WindowControlsTest::fieldsStartEmptyAndEditable() {
     QFETCH(QString, name);
-    Tovanic window;
+    tovanic::Tovanic window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QLineEdit *field = window.findChild<QLineEdit *>(name);
@@ -383,7 +383,7 @@ void WindowControlsTest::fieldsStartEmptyAndEditable() {
 }
 
 void WindowControlsTest::window() {
-    Tovanic window;
+    tovanic::Tovanic window;
     QCOMPARE(window.objectName(), QString("Tovanic"));
     QCOMPARE(window.windowTitle(), QString("Tovanic"));
     QVERIFY(window.isWindow());
@@ -402,7 +402,7 @@ void WindowControlsTest::window() {
 }
 
 void WindowControlsTest::nothingMovesOnResize() {
-    Tovanic window;
+    tovanic::Tovanic window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QHash<QString, QRect> before;
@@ -419,7 +419,7 @@ void WindowControlsTest::nothingMovesOnResize() {
 }
 
 void WindowControlsTest::noButtonIsDefault() {
-    Tovanic window;
+    tovanic::Tovanic window;
     const auto buttons = window.findChildren<QPushButton *>();
     QCOMPARE(buttons.size(), 5);
     for (const QPushButton *button : buttons) {
@@ -431,7 +431,7 @@ void WindowControlsTest::noButtonIsDefault() {
 }
 
 void WindowControlsTest::focusStartsInText1() {
-    Tovanic window;
+    tovanic::Tovanic window;
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QVERIFY(QApplication::focusWidget());
@@ -445,7 +445,7 @@ void WindowControlsTest::tabVisitsTheControlsInOrder() {
         "Text13",   "Text14",   "Text15", "Text16",   "Text17",  "Text18", "Text19",   "Text20",
         "Text21",   "Text22",   "Text23", "Text24",   "Text25",  "Text26", "Text27",   "Text28",
         "Text30",   "Command2", "Text31", "Text32",   "Command3"};
-    Tovanic window;
+    tovanic::Tovanic window;
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
 
@@ -484,7 +484,7 @@ void WindowControlsTest::accessibleNames_data() {
 
 void WindowControlsTest::accessibleNames() {
     QFETCH(QString, expected);
-    Tovanic window;
+    tovanic::Tovanic window;
     QWidget *widget = window.findChild<QWidget *>(QTest::currentDataTag());
     QVERIFY(widget);
     QCOMPARE(widget->accessibleName(), expected);
@@ -505,7 +505,7 @@ void WindowControlsTest::usagePictureIsDescribed() {
         "4. 月薪个税：在任意月份或多个任意月份栏中输入月薪，点击月税计算键；",
         "5. 屏幕数据清零：点击清零键。",
     };
-    Tovanic window;
+    tovanic::Tovanic window;
     QLabel *picture = window.findChild<QLabel *>("Image1");
     QVERIFY(picture);
     QCOMPARE(picture->accessibleDescription().split('\n'), instructions);
@@ -516,7 +516,7 @@ void WindowControlsTest::usagePictureIsDescribed() {
 }
 
 void WindowControlsTest::usagePicture() {
-    Tovanic window;
+    tovanic::Tovanic window;
     const QLabel *picture = window.findChild<QLabel *>("Image1");
     QVERIFY(picture);
     const QPixmap pixmap = picture->pixmap();

@@ -31,7 +31,7 @@ void WindowFieldsTest::textsPassUnchanged_data() {
 
 void WindowFieldsTest::textsPassUnchanged() {
     QFETCH(QByteArray, utf8);
-    Tovanic window;
+    tovanic::Tovanic window;
     tovanic::Fields &fields = window.fields();
     QLineEdit *text26 = window.findChild<QLineEdit *>("Text26");
 
@@ -46,7 +46,7 @@ void WindowFieldsTest::textsPassUnchanged() {
 void WindowFieldsTest::numbersNameTheirOwnField() {
     const QList<int> numbers = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16,
                                 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 30, 31, 32};
-    Tovanic window;
+    tovanic::Tovanic window;
     tovanic::Fields &fields = window.fields();
     for (int number : numbers)
         fields.setText(number, "#" + std::to_string(number));
@@ -60,7 +60,7 @@ void WindowFieldsTest::numbersNameTheirOwnField() {
 // A long amount shows from its first digit, not from its last (the cursor
 // decides which part of the text a QLineEdit scrolls into view).
 void WindowFieldsTest::writtenAmountsShowFromTheirStart() {
-    Tovanic window;
+    tovanic::Tovanic window;
     tovanic::Fields &fields = window.fields();
     QLineEdit *text2 = window.findChild<QLineEdit *>("Text2");
     text2->setText("typed");
@@ -80,7 +80,7 @@ void WindowFieldsTest::numbersWithoutAFieldAreHarmless_data() {
 
 void WindowFieldsTest::numbersWithoutAFieldAreHarmless() {
     QFETCH(int, number);
-    Tovanic window;
+    tovanic::Tovanic window;
     tovanic::Fields &fields = window.fields();
     fields.setText(number, "5");
     QCOMPARE(fields.text(number), std::string());

@@ -74,7 +74,7 @@ void WindowHighDpiTest::initTestCase() {
 }
 
 QImage WindowHighDpiTest::shownPicture(qreal *ratio) const {
-    Tovanic window;
+    tovanic::Tovanic window;
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return QImage();
@@ -85,7 +85,7 @@ QImage WindowHighDpiTest::shownPicture(qreal *ratio) const {
 }
 
 void WindowHighDpiTest::windowIsAtTheRatio() {
-    Tovanic window;
+    tovanic::Tovanic window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(window.devicePixelRatioF(), expected().ratio);
@@ -97,7 +97,7 @@ void WindowHighDpiTest::usagePictureIsDrawnAtTheRatio() {
     QCOMPARE(image.size(), expected().pixels);
     QCOMPARE(ratio, expected().ratio);
     // It still takes the picture's place on the window.
-    Tovanic window;
+    tovanic::Tovanic window;
     const QLabel *picture = window.findChild<QLabel *>("Image1");
     QCOMPARE(picture->size(), QSize(425, 336));
     QCOMPARE(picture->pixmap().deviceIndependentSize().toSize(), QSize(425, 336));
@@ -139,7 +139,7 @@ void WindowHighDpiTest::ratioOneDrawingIsTheCompiledPicture() {
 }
 
 void WindowHighDpiTest::iconComesAtTheRatio() {
-    Tovanic window;
+    tovanic::Tovanic window;
     const qreal ratio = expected().ratio;
     const QPixmap pixmap = window.windowIcon().pixmap(QSize(32, 32), ratio);
     const int pixels = expected().iconPixels;
@@ -159,7 +159,7 @@ void WindowHighDpiTest::pictureFollowsTheScreen() {
         byRatio.insert(screen->devicePixelRatio(), screen);
     if (byRatio.keys() != QList<qreal>{1, 2})
         QSKIP("needs the two screens of two_screens.json");
-    Tovanic window;
+    tovanic::Tovanic window;
     window.setScreen(byRatio[1]);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));

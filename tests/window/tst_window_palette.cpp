@@ -88,7 +88,7 @@ Rendered rendered(const QImage &image, const QRect &area) {
 }
 
 QImage grabOfAWindow() {
-    Tovanic window;
+    tovanic::Tovanic window;
     return window.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
@@ -118,7 +118,7 @@ void WindowPaletteTest::initTestCase() {
     defaultPalette_ = QApplication::palette();
     defaultGrab_ = grabOfAWindow();
     {
-        Tovanic window;
+        tovanic::Tovanic window;
         for (const QLabel *label : window.findChildren<QLabel *>())
             if (!label->text().isEmpty())
                 labelAreas_[label->objectName()] = label->geometry();

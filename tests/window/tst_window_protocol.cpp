@@ -51,7 +51,7 @@ void dismiss(QMessageBox *box, Dismiss how) {
 }
 
 // Clicks the button and answers the box it opens; returns once the click has.
-void clickAndAnswer(Tovanic &window, const QString &name, Seen &seen,
+void clickAndAnswer(tovanic::Tovanic &window, const QString &name, Seen &seen,
                     Dismiss how = Dismiss::OkClick) {
     onNextModal([&window, &seen, how](QWidget *modal) {
         ++seen.boxes;
@@ -73,7 +73,7 @@ void clickAndAnswer(Tovanic &window, const QString &name, Seen &seen,
     QTest::mouseClick(window.findChild<QPushButton *>(name), Qt::LeftButton);
 }
 
-void fill(Tovanic &window, const QStringList &assignments) {
+void fill(tovanic::Tovanic &window, const QStringList &assignments) {
     for (const QString &assignment : assignments) {
         const QString name = assignment.section('=', 0, 0);
         window.findChild<QLineEdit *>(name)->setText(assignment.section('=', 1));
@@ -228,7 +228,7 @@ void WindowProtocolTest::exitEndsTheProgram() {
     QFETCH(QStringList, before);
 
     fill(*fixture_.window, before);
-    Tovanic *window = fixture_.window.get();
+    tovanic::Tovanic *window = fixture_.window.get();
     QTimer::singleShot(0, window, [window, byButton] {
         if (byButton)
             QTest::mouseClick(window->findChild<QPushButton *>("Command4"), Qt::LeftButton);

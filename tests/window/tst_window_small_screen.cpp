@@ -85,7 +85,7 @@ void WindowSmallScreenTest::cleanup() {
 }
 
 void WindowSmallScreenTest::opensWithinTheScreen() {
-    const Tovanic &window = *fixture_.window;
+    const tovanic::Tovanic &window = *fixture_.window;
     const QRect available = window.screen()->availableGeometry();
     QVERIFY2(available.contains(window.frameGeometry()),
              qPrintable(QString("frame %1,%2 %3 × %4 on %5 × %6")
@@ -102,7 +102,7 @@ void WindowSmallScreenTest::opensWithinTheScreen() {
 }
 
 void WindowSmallScreenTest::onAScreenThatFitsNothingChanges() {
-    const Tovanic &window = *fixture_.window;
+    const tovanic::Tovanic &window = *fixture_.window;
     if (window.screen()->availableGeometry().width() < 1200)
         QSKIP("for a screen that fits the window (desktop_screen.json)");
     QCOMPARE(window.size(), kCanvas);
@@ -112,7 +112,7 @@ void WindowSmallScreenTest::onAScreenThatFitsNothingChanges() {
 }
 
 void WindowSmallScreenTest::onASmallScreenTheControlsScroll() {
-    const Tovanic &window = *fixture_.window;
+    const tovanic::Tovanic &window = *fixture_.window;
     if (screenFits(window) && window.size() == kCanvas)
         QSKIP("for a screen smaller than the window (small_screen.json)");
     QScrollArea *area = scrollAreaOf(window);
@@ -146,7 +146,7 @@ void WindowSmallScreenTest::everyButtonCanBeReachedAndPressed_data() {
 
 void WindowSmallScreenTest::everyButtonCanBeReachedAndPressed() {
     QFETCH(QString, name);
-    Tovanic &window = *fixture_.window;
+    tovanic::Tovanic &window = *fixture_.window;
     QPushButton *button = buttonOf(window, name);
     QVERIFY(button);
     if (QScrollArea *area = scrollAreaOf(window))
@@ -202,7 +202,7 @@ void WindowSmallScreenTest::madeSmallerByHandScrollBarsAppear() {
     QFETCH(QSize, size);
     QFETCH(bool, across);
     QFETCH(bool, down);
-    Tovanic &window = *fixture_.window;
+    tovanic::Tovanic &window = *fixture_.window;
     window.resize(size);
     QTRY_COMPARE(window.size(), size);
 
@@ -238,7 +238,7 @@ void WindowSmallScreenTest::madeSmallerByHandScrollBarsAppear() {
 }
 
 void WindowSmallScreenTest::madeLargerAgainItLooksAsBefore() {
-    Tovanic &window = *fixture_.window;
+    tovanic::Tovanic &window = *fixture_.window;
     if (window.size() != kCanvas)
         QSKIP("for a screen that fits the window (desktop_screen.json)");
     const QImage before = window.grab().toImage();

@@ -11,7 +11,7 @@
 
 namespace {
 
-void runAnnualPlan(Tovanic &window, const QStringList &inputs) {
+void runAnnualPlan(tovanic::Tovanic &window, const QStringList &inputs) {
     const char *fields[] = {"Text1", "Text31", "Text32"};
     for (int i = 0; i < 3; ++i)
         window.findChild<QLineEdit *>(fields[i])->setText(inputs[i]);
@@ -33,7 +33,7 @@ int main(int argc, char *argv[]) {
         std::fprintf(stderr, "usage: %s OUT.png [PAY MONTHS PAID]\n", argv[0]);
         return 2;
     }
-    Tovanic window;
+    tovanic::Tovanic window;
     window.show();
     QApplication::processEvents();
     if (argc == 5)

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/form/annual_plan.h"
-#include "core/form/bonus_tax.h"
+#include "core/form/annual_plan_command.h"
+#include "core/form/bonus_tax_command.h"
 #include "core/form/fields.h"
-#include "core/form/month_tax.h"
+#include "core/form/month_tax_command.h"
 
 #include <array>
 

@@ -6,7 +6,7 @@ namespace {
 constexpr int kMonths = 12;
 } // namespace
 
-void writeSheet(const Sheet &sheet, Fields &fields) {
+void writeSheet(const PlanSheet &sheet, Fields &fields) {
     for (int month = 1; month <= kMonths; ++month)
         if (const auto &wage = sheet.wages[month - 1])
             writeAmount(fields, field::wage(month), *wage);

@@ -1,6 +1,6 @@
 #include "payroll/cli/program.h"
 
-#include "core/money/schedules.h"
+#include "core/cents_engine/schedules.h"
 
 #include "payroll/input/csv_fields.h"
 #include "payroll/input/csv_reader.h"
@@ -88,17 +88,17 @@ constexpr std::string_view kHelpEnd =
 // The help, its list of rules from the registry.
 std::string helpText() {
     std::string text(kHelpStart);
-    for (const money::Rules &rules : money::allRules()) {
+    for (const cents::Rules &rules : cents::allRules()) {
         text += "  ";
         text += rules.name;
         text.append(9 - rules.name.size(), ' ');
         text += rules.from;
         text += " to ";
         text += rules.to.empty() ? std::string_view("now") : rules.to;
-        text += rules.model == money::TaxModel::Monthly
+        text += rules.model == cents::TaxModel::Monthly
                     ? ", each month's wage taxed on its own"
                     : ", the year's wages together, withheld cumulatively";
-        if (&rules == &money::defaultRules())
+        if (&rules == &cents::defaultRules())
             text += " (default)";
         text += "\n           ";
         text += rules.notice;
@@ -117,7 +117,7 @@ std::string helpText() {
 // The names of the rules: "2008-03, 2011-09, ...".
 std::string ruleNames() {
     std::string names;
-    for (const money::Rules &rules : money::allRules()) {
+    for (const cents::Rules &rules : cents::allRules()) {
         if (!names.empty())
             names += ", ";
         names += rules.name;
@@ -142,7 +142,7 @@ struct Arguments {
     bool foldBonus = false, check = false;
     char separator = 0; // 0: found from the header
     std::optional<std::string> encoding, outputEncoding, sheet;
-    const money::Rules *rules = &money::defaultRules();
+    const cents::Rules *rules = &cents::defaultRules();
     std::optional<std::string> output;
     std::optional<std::string> input;
 };
@@ -177,7 +177,7 @@ std::optional<Arguments> parseArguments(int argc, char **argv) {
             } else {
                 name = argument.substr(8);
             }
-            arguments.rules = money::findRules(name);
+            arguments.rules = cents::findRules(name);
             if (!arguments.rules)
                 return usageError("unknown rules " + std::string(name) + " (the rules are " +
                                   ruleNames() + ")");
@@ -248,10 +248,10 @@ std::optional<Arguments> parseArguments(int argc, char **argv) {
         return usageError("the output file name is empty");
     if (arguments.check && arguments.output)
         return usageError("--check writes no plan, so no -o");
-    if (arguments.exact && arguments.rules != &money::defaultRules())
+    if (arguments.exact && arguments.rules != &cents::defaultRules())
         return usageError("--exact plans only under the rules " +
-                          std::string(money::defaultRules().name));
-    if (arguments.foldBonus && arguments.rules->model != money::TaxModel::Annual)
+                          std::string(cents::defaultRules().name));
+    if (arguments.foldBonus && arguments.rules->model != cents::TaxModel::Annual)
         return usageError("--fold-bonus plans only under the rules of 2019");
     // A workbook has cells, not separators and an encoding.
     const bool workbookIn = arguments.input && isWorkbookName(*arguments.input);

@@ -1,6 +1,6 @@
 #include "payroll/plan/annual_planner.h"
 
-#include "core/money/annual_plan_2019.h"
+#include "core/cents_engine/annual_plan_2019.h"
 
 namespace tovanic::payroll {
 
@@ -15,7 +15,7 @@ AmountError readOptionalCents(const Cell &cell, Cents &cents) {
 } // namespace
 
 RowError AnnualPlanner::plan(const RowCells &cells, std::span<PlanValue> values, Sums &sums) const {
-    money::AnnualInputs2019 in;
+    cents::AnnualInputs2019 in;
     in.foldBonus = foldBonus;
     if (const AmountError error = readCents(cells.pay, in.pay); error != AmountError::None)
         return RowError::badCell(PlanCell::Pay, error);
@@ -40,7 +40,7 @@ RowError AnnualPlanner::plan(const RowCells &cells, std::span<PlanValue> values,
             error != AmountError::None)
             return RowError::badCell(PlanCell::MonthsWorked, error);
 
-    const money::AnnualPlan2019 plan = money::planAnnual2019(in);
+    const cents::AnnualPlan2019 plan = cents::planAnnual2019(in);
     auto value = values.begin();
     *value++ = PlanValue::cents(plan.wage);
     *value++ = PlanValue::count(plan.centMoreMonths);

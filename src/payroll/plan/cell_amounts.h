@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/money/cents.h"
+#include "core/cents_engine/cents.h"
 #include "payroll/input/source_rows.h"
 
 #include <string>
@@ -8,8 +8,8 @@
 
 namespace tovanic::payroll {
 
-using money::Cents;
-using money::kMaxCents;
+using cents::Cents;
+using cents::kMaxCents;
 
 // Why a cell is not what its column needs.
 enum class AmountError : unsigned char {

@@ -1,20 +1,8 @@
 #include "payroll/plan/cents_planner.h"
 
-#include "core/money/optimal_split.h"
-#include "payroll/cents.h"
-
-#include <optional>
+#include "core/cents_engine/monthly_row.h"
 
 namespace tovanic::payroll {
-
-namespace {
-
-// The plan of a monthly schedule other than September 2011's.
-CentsPlan planOnSchedule(const money::Schedule &schedule, Cents pay, int months, Cents paid) {
-    return rowOfSplit(schedule, money::planMonthly(schedule, pay, months, paid), pay, months, paid);
-}
-
-} // namespace
 
 RowError CentsPlanner::plan(const RowCells &cells, std::span<PlanValue> values, Sums &sums) const {
     Cents pay = 0, paid = 0;
@@ -27,23 +15,20 @@ RowError CentsPlanner::plan(const RowCells &cells, std::span<PlanValue> values, 
         if (const AmountError error = readCents(cells.paid, paid); error != AmountError::None)
             return RowError::badCell(PlanCell::Paid, error);
 
-    const std::optional<CentsPlan> plan =
-        schedule ? planOnSchedule(*schedule, pay, months, paid) : planInCents(pay, months, paid);
-    if (!plan)
-        return RowError::noPlan();
+    const cents::MonthlyRow plan = cents::planMonthlyRow(*rules, pay, months, paid);
     static_assert(std::size(kPlanColumns) == 10);
-    values[0] = PlanValue::cents(plan->wage);
-    values[1] = PlanValue::count(plan->centMoreMonths);
-    values[2] = PlanValue::cents(plan->centMoreWageTax);
-    values[3] = PlanValue::cents(plan->wageTax);
-    values[4] = PlanValue::cents(plan->bonus);
-    values[5] = PlanValue::cents(plan->bonusTax);
-    values[6] = PlanValue::cents(plan->total);
-    values[7] = PlanValue::cents(plan->paidBonusTax);
-    values[8] = PlanValue::cents(plan->allWageTotal);
-    values[9] = PlanValue::cents(plan->saving);
-    sums.total.add(plan->total);
-    sums.saving.add(plan->saving);
+    values[0] = PlanValue::cents(plan.wage);
+    values[1] = PlanValue::count(plan.centMoreMonths);
+    values[2] = PlanValue::cents(plan.centMoreWageTax);
+    values[3] = PlanValue::cents(plan.wageTax);
+    values[4] = PlanValue::cents(plan.bonus);
+    values[5] = PlanValue::cents(plan.bonusTax);
+    values[6] = PlanValue::cents(plan.total);
+    values[7] = PlanValue::cents(plan.paidBonusTax);
+    values[8] = PlanValue::cents(plan.allWageTotal);
+    values[9] = PlanValue::cents(plan.saving);
+    sums.total.add(plan.total);
+    sums.saving.add(plan.saving);
     return {};
 }
 

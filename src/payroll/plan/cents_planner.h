@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/money/schedule.h"
+#include "core/cents_engine/schedules.h"
 #include "payroll/plan/plan_columns.h"
 #include "payroll/plan/row_planner.h"
 #include "payroll/text/cents_text.h"
@@ -10,15 +10,13 @@
 
 namespace tovanic::payroll {
 
-// Rows planned in cents under a monthly schedule: September 2011's by
-// planInCents, any other by planMonthly. Amounts with at most two decimals
-// in, amounts in cents out (kPlanColumns).
+// Rows planned in cents under monthly rules (planMonthlyRow). Amounts with
+// at most two decimals in, amounts in cents out (kPlanColumns).
 struct CentsPlanner {
     static constexpr bool kReadsAnnualColumns = false;
     static std::span<const std::string_view> columns() { return kPlanColumns; }
 
-    // The schedule; nullptr for September 2011's.
-    const money::Schedule *schedule = nullptr;
+    const cents::Rules *rules = &cents::defaultRules(); // monthly ones
 
     // The sums of 总税 and 节税 over rows, exact.
     struct Sums {

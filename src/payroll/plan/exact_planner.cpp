@@ -1,8 +1,8 @@
 #include "payroll/plan/exact_planner.h"
 
 #include "core/amount_text.h"
-#include "core/plan/annual_plan.h"
-#include "core/tax/wage_tax.h"
+#include "core/window_engine/plan/annual_plan.h"
+#include "core/window_engine/tax/wage_tax.h"
 
 #include <algorithm>
 #include <optional>
@@ -39,7 +39,7 @@ RowError ExactPlanner::plan(const RowCells &cells, std::span<PlanValue> values, 
     const AnnualPlan plan = planFor(pay, months, paid);
     if (!plan.sheet)
         return RowError::noPlan();
-    const Sheet &sheet = *plan.sheet;
+    const PlanSheet &sheet = *plan.sheet;
     const double allWage = months * yuexinshui(pay / months).value_or(0);
     const double saving = allWage - sheet.total;
     // December is always a month left; no month is paid a cent more.

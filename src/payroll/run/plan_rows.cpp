@@ -164,17 +164,16 @@ int usableCpus() {
 PlanSummary planRows(RecordSource &reader, std::string_view inputName, PlanOutput &output,
                      const PlanOptions &options) {
     const int workers = options.workers > 0 ? options.workers : workersFor(usableCpus());
-    const money::Rules &rules = options.rules ? *options.rules : money::defaultRules();
-    if (rules.model == money::TaxModel::Annual)
+    const cents::Rules &rules = options.rules ? *options.rules : cents::defaultRules();
+    if (rules.model == cents::TaxModel::Annual)
         return PayrollRun<AnnualPlanner>(reader, inputName, output, options, workers,
                                          AnnualPlanner{options.foldBonus})
             .run();
     if (options.exact)
         return PayrollRun<ExactPlanner>(reader, inputName, output, options, workers).run();
-    // The default, September 2011's schedule, is planned by planInCents.
-    CentsPlanner cents;
-    cents.schedule = rules.name == money::defaultRules().name ? nullptr : &rules.monthly;
-    return PayrollRun<CentsPlanner>(reader, inputName, output, options, workers, cents).run();
+    return PayrollRun<CentsPlanner>(reader, inputName, output, options, workers,
+                                    CentsPlanner{&rules})
+        .run();
 }
 
 } // namespace tovanic::payroll

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/money/schedules.h"
+#include "core/cents_engine/schedules.h"
 #include "payroll/input/source_rows.h"
 #include "payroll/output/plan_output.h"
 
@@ -13,7 +13,7 @@ namespace tovanic::payroll {
 struct PlanOptions {
     bool exact = false; // the window's unrounded amounts instead of cents (2011-09 only)
     // The rules the rows are planned under; nullptr: the default, 2011-09.
-    const money::Rules *rules = nullptr;
+    const cents::Rules *rules = nullptr;
     bool foldBonus = false; // 2019: no bonus, everything paid as wages
     // Threads that plan rows; 0: one fewer than the CPUs the process may run
     // on, at most 4, and none on one CPU, where the reading thread plans.

@@ -2,9 +2,9 @@
 // button used to write the sheet of every holding range in turn, each one
 // rewriting the last; this test keeps that procedure as its oracle and holds
 // the two against each other, field by field, over many presses.
-#include "core/form/annual_plan.h"
+#include "core/form/annual_plan_command.h"
 #include "core/form/sheet.h"
-#include "core/tax/bonus_tax.h"
+#include "core/window_engine/tax/bonus_tax.h"
 #include "support/memory_fields.h"
 #include "support/work_share.h"
 
@@ -43,7 +43,7 @@ void pressRangeByRange(Fields &fields) {
         plan.jiangjin1 = values.jiangjin1;
         plan.shuilv1 = values.shuilv1;
         plan.susuanlv1 = values.susuanlv1;
-        const Sheet sheet = rate(plan);
+        const PlanSheet sheet = rate(plan);
         plan.nianshui = sheet.bonusTax; // the holder carries over to the next range
         writeSheet(sheet, fields);
     });

@@ -39,8 +39,8 @@ class RecordingFields : public MemoryFields {
 };
 
 // The sheet of a plan, worked out and written onto the fields.
-Sheet rateOnto(const Plan &plan, Fields &fields) {
-    const Sheet sheet = rate(plan);
+PlanSheet rateOnto(const Plan &plan, Fields &fields) {
+    const PlanSheet sheet = rate(plan);
     writeSheet(sheet, fields);
     return sheet;
 }
@@ -111,7 +111,7 @@ void TestRate::monthGrid() {
     plan.yuefenshu = yuefenshu;
     plan.rooms.x0 = 1;
     plan.rooms.x[1] = 18000;
-    const Sheet sheet = rateOnto(plan, fields);
+    const PlanSheet sheet = rateOnto(plan, fields);
 
     for (int month = 1; month <= 12; ++month) {
         const bool wageMonth = month >= firstWageMonth;
@@ -159,7 +159,7 @@ void TestRate::monthsThatAreNoCount() {
     plan.jiangjin1 = 1000;
     plan.shuilv1 = 0.03;
     plan.nianshui = valueOrNone(nianshui); // x0 holds no value: nianshui stays
-    const Sheet sheet = rateOnto(plan, fields);
+    const PlanSheet sheet = rateOnto(plan, fields);
 
     for (int month = 1; month <= 12; ++month) {
         QCOMPARE(fields.writes[field::wage(month)], 0);
@@ -279,7 +279,7 @@ void TestRate::bonusTaxAndTotal() {
     if (x0 >= 1 && x0 <= 6)
         plan.rooms.x[x0] = room;
     plan.nianshui = valueOrNone(nianshuiBefore);
-    const Sheet sheet = rateOnto(plan, fields);
+    const PlanSheet sheet = rateOnto(plan, fields);
 
     QCOMPARE(QString::fromStdString(fields.text(field::kPlanBonus)), bonusText);
     QCOMPARE(QString::fromStdString(fields.text(field::kPlanBonusTax)), bonusTaxText);

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "core/cents_engine/cents.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace tovanic::cents {
+
+// What the plan of a year under the rules of 2019 starts from, in cents and
+// months.
+struct AnnualInputs2019 {
+    Cents pay = 0;          // S: still to be paid this year, wages and bonus
+    int months = 12;        // m: months of wages left, 1 to 12
+    Cents paidBonus = 0;    // P: one-time bonuses already paid and taxed on their own
+    Cents wagesPaid = 0;    // wage income paid this year so far
+    Cents withheld = 0;     // tax withheld on those wages so far
+    Cents special = 0;      // social insurance and housing fund, a month
+    Cents additional = 0;   // special additional deductions, a month
+    int monthsWorked = 0;   // months already paid this year (12 - m when not known)
+    bool foldBonus = false; // no bonus: everything paid as wages
+};
+
+// The plan: the bonus, the wages of the months left, what each month
+// withholds, and the taxes of the year.
+struct AnnualPlan2019 {
+    Cents bonus = 0;                // b, taxed on its own (0 once P > 0)
+    Cents wage = 0;                 // q: each month's wage, (S - b) div m
+    int centMoreMonths = 0;         // r: the first r months are paid q + 1
+    std::vector<Cents> withholding; // what months 1 to m withhold on their wages
+    Cents monthsWithheld = 0;       // their sum
+    Cents comprehensiveTax = 0;     // the year's tax on its wages
+    Cents bonusTax = 0;             // the bonus's own tax, withheld with it
+    Cents total = 0;                // comprehensive - withheld + bonus tax: still to pay
+    Cents paidBonusTax = 0;         // the tax of P on its own
+    Cents foldedTotal = 0;          // the total with b = 0
+    Cents saving = 0;               // foldedTotal - total
+};
+
+// The year's taxable wage income: wagesPaid + S - b less 5000 and the
+// monthly deductions for every month of the year paid (monthsWorked + m),
+// not below 0.
+Cents annualTaxable2019(const AnnualInputs2019 &in, Cents bonus);
+
+// The annual table on a taxable amount of 0 or more, rounded half up to the
+// cent.
+Cents annualTax2019(Cents taxable);
+
+// The separate tax of a one-time bonus: bonus x rate - quick deduction of the
+// bracket of the monthly-converted table that holds bonus / 12 (a bound
+// belongs to the lower bracket), no allowance, no deductions; rounded.
+Cents separateBonusTax2019(Cents bonus);
+
+// The tax the year owes with the bonus b: the comprehensive tax of
+// annualTaxable2019 plus the bonus's own tax, each rounded; and the same
+// before rounding, in hundredths of a cent.
+Cents yearTax2019(const AnnualInputs2019 &in, Cents bonus);
+std::int64_t unroundedYearTax2019(const AnnualInputs2019 &in, Cents bonus);
+
+// The smallest bonus from 0 to S of the least unrounded year tax. It is
+// linear in b but where a piece begins or ends: b = 0 and b = S, b = 12 x a
+// bound of the monthly-converted table (beyond which the bonus tax jumps up),
+// and where the year's taxable income meets an annual bound or 0; the first
+// least of those ends is the least of all.
+Cents unroundedOptimumBonus2019(const AnnualInputs2019 &in);
+
+// The bonus b (whole cents, 0 <= b <= S) of the least yearTax2019; among the
+// bonuses of that least tax, the unrounded optimum when it is one of them,
+// otherwise the smallest. No bonus when P > 0 or the bonus is folded.
+//
+// Why a few thousand bonuses are enough. Cut [0, S] at every 12 x bound of
+// the monthly-converted table and one cent above it, and at the b where the
+// year's taxable income meets an annual bound or 0. On each piece between
+// two cuts the bonus stays in one bracket, of rate pb, and the annual tax is
+// one bracket's rule, of rate pa (the annual tax has no jumps, so either
+// bracket's rule holds on a bound). There, in hundredths of a cent,
+//   100 x tax(b) = (pb - pa) b + K + F(b),
+// K a constant and F the two rounding residues, each a function of b mod 100
+// (the exact taxes are whole hundredths, and b x pb, -b x pa repeat their
+// value mod 100 after 100 cents). So tax(b + 100) - tax(b) = pb - pa cents
+// on the piece: where pb > pa every least of the piece lies within its
+// first 100 cents, where pb < pa within its last 100, and where pb = pa the
+// smallest least lies within its first 100.
+Cents optimalBonus2019(const AnnualInputs2019 &in);
+
+// What each month withholds by the cumulative method, given the wages of the
+// months left: in month j, the annual table on the wage income of the year
+// so far (wagesPaid and the wages of months 1 to j) less (5000 + special +
+// additional) x (monthsWorked + j), not below 0, rounded; less what was
+// withheld this year before; 0 if that is negative.
+std::vector<Cents> withholdMonths2019(const AnnualInputs2019 &in, std::span<const Cents> wages);
+
+// The plan of the year: optimalBonus2019, its wages, their withholding, and
+// the taxes. Amounts from 0 to kMaxCents, months from 1 to 12.
+AnnualPlan2019 planAnnual2019(const AnnualInputs2019 &in);
+
+} // namespace tovanic::cents

@@ -1,0 +1,57 @@
+#include "core/cents_engine/monthly_row.h"
+
+#include "core/cents_engine/optimal_split.h"
+#include "core/window_engine/plan/annual_plan.h"
+
+#include <algorithm>
+#include <cassert>
+#include <optional>
+
+namespace tovanic::cents {
+
+namespace {
+
+// The bonus of the window's plan of the row to the nearest cent, no more
+// than the pay; none where the window finds no plan.
+std::optional<Cents> windowPlanBonus(Cents pay, int months, Cents paidBonuses) {
+    // An integer below 2^53 divided by 100.0 is the double nearest to the
+    // decimal amount, as reading the text would give.
+    const std::optional<double> bonus = planBonus(static_cast<double>(pay) / 100.0, months,
+                                                  static_cast<double>(paidBonuses) / 100.0);
+    if (!bonus)
+        return std::nullopt;
+    return std::min(nearestCent(*bonus), pay);
+}
+
+Split chosenSplit(const Rules &rules, Cents pay, int months, Cents paidBonuses) {
+    if (rules.tie == TiePreference::WindowPlan) {
+        // The window plans on its own table, September 2011's.
+        assert(rules.monthly.brackets.data() == kSeptember2011.brackets.data());
+        return optimalSplit(rules.monthly, pay, months, paidBonuses,
+                            windowPlanBonus(pay, months, paidBonuses));
+    }
+    return planMonthly(rules.monthly, pay, months, paidBonuses);
+}
+
+} // namespace
+
+MonthlyRow planMonthlyRow(const Rules &rules, Cents pay, int months, Cents paidBonuses) {
+    assert(rules.model == TaxModel::Monthly);
+    const Schedule &schedule = rules.monthly;
+    const Split chosen = chosenSplit(rules, pay, months, paidBonuses);
+    const Split allWage = splitAt(schedule, pay, months, paidBonuses, 0);
+    MonthlyRow row;
+    row.wage = chosen.wage;
+    row.centMoreMonths = chosen.centMoreMonths;
+    row.centMoreWageTax = chosen.centMoreWageTax;
+    row.wageTax = chosen.wageTax;
+    row.bonus = chosen.bonus;
+    row.bonusTax = chosen.bonusTax;
+    row.total = chosen.total;
+    row.paidBonusTax = bonusTax(schedule, paidBonuses);
+    row.allWageTotal = allWage.total;
+    row.saving = allWage.total - chosen.total;
+    return row;
+}
+
+} // namespace tovanic::cents

@@ -1,0 +1,348 @@
+// The plan of a year under the rules of 2019: the annual table on and beside
+// its bounds, the tax office's example of cumulative withholding, plans
+// worked by hand, and the bonus against a brute force over every cent with
+// tax tables of the test's own.
+#include "core/cents_engine/annual_plan_2019.h"
+#include "support/notice_tables.h"
+#include "support/work_share.h"
+
+#include <QtTest>
+
+#include <iterator>
+#include <random>
+#include <span>
+#include <vector>
+
+using namespace tovanic::cents;
+
+namespace oracle {
+
+using tovanic::test::notice::cents;
+// The year's taxable income, and the monthly-converted table whose row one
+// twelfth of a bonus picks.
+constexpr const auto &kYear = tovanic::test::notice::kYear2019;
+constexpr const auto &kBonus = tovanic::test::notice::kOctober2018;
+constexpr std::size_t kRows = std::size(kYear);
+
+long long exact(std::span<const tovanic::test::notice::Row> rows, long long amount,
+                long long scale) {
+    return tovanic::test::notice::exactTax(rows, amount, scale);
+}
+
+long long yearTax(long long taxable) {
+    return cents(exact(kYear, taxable, 1));
+}
+
+long long bonusTax(long long bonus) {
+    return cents(exact(kBonus, bonus, 12));
+}
+
+struct Least {
+    long long total = -1, smallest = -1;
+    long long unroundedTotal = -1, unrounded = -1;
+};
+
+// Every bonus from 0 to S, T0 the year's taxable income with no bonus (it
+// may be below 0); the rows follow b as it grows.
+Least scan(long long S, long long T0) {
+    std::size_t bonusRow = 0, yearRow = kRows - 1;
+    Least least;
+    for (long long b = 0; b <= S; ++b) {
+        while (kBonus[bonusRow].upper >= 0 && b > kBonus[bonusRow].upper * 1200)
+            ++bonusRow;
+        const long long taxable = T0 - b;
+        while (yearRow > 0 && taxable <= kYear[yearRow - 1].upper * 100)
+            --yearRow;
+        const long long bonusExact =
+            b * kBonus[bonusRow].percent - kBonus[bonusRow].deduction * 10000;
+        const long long yearExact =
+            taxable <= 0 ? 0 : taxable * kYear[yearRow].percent - kYear[yearRow].deduction * 10000;
+        const long long total = cents(bonusExact) + cents(yearExact);
+        if (least.total < 0 || total < least.total) {
+            least.total = total;
+            least.smallest = b;
+        }
+        if (least.unrounded < 0 || bonusExact + yearExact < least.unroundedTotal) {
+            least.unroundedTotal = bonusExact + yearExact;
+            least.unrounded = b;
+        }
+    }
+    return least;
+}
+
+} // namespace oracle
+
+class TestAnnualPlan2019 : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void annualTaxOnTheBounds_data();
+    void annualTaxOnTheBounds();
+    void separateBonusTax_data();
+    void separateBonusTax();
+    void withholdingOfTheTaxOfficesExample();
+    void plansWorkedByHand_data();
+    void plansWorkedByHand();
+    void everyCentOfSmallPays();
+    void everyCentAcrossTheFirstBonusBound();
+};
+
+void TestAnnualPlan2019::annualTaxOnTheBounds_data() {
+    QTest::addColumn<qint64>("taxable");
+    QTest::addColumn<qint64>("tax");
+    // Exact tax in yuan in the name: taxable x rate - deduction.
+    QTest::newRow("0") << qint64(0) << qint64(0);
+    QTest::newRow("16.50: 0.495 up") << qint64(1650) << qint64(50);
+    QTest::newRow("36000: 1080") << qint64(3600000) << qint64(108000);
+    QTest::newRow("36000.01: 1080.001") << qint64(3600001) << qint64(108000);
+    QTest::newRow("36000.05: 1080.005 up") << qint64(3600005) << qint64(108001);
+    QTest::newRow("144000.01: 11880.002") << qint64(14400001) << qint64(1188000);
+    QTest::newRow("300000.01: 43080.0025") << qint64(30000001) << qint64(4308000);
+    QTest::newRow("420000.01: 73080.003") << qint64(42000001) << qint64(7308000);
+    QTest::newRow("660000.01: 145080.0035") << qint64(66000001) << qint64(14508000);
+    QTest::newRow("960000: 250080") << qint64(96000000) << qint64(25008000);
+    QTest::newRow("960000.01: 250080.0045") << qint64(96000001) << qint64(25008000);
+    QTest::newRow("960000.11: 250080.0495 up") << qint64(96000011) << qint64(25008005);
+}
+
+void TestAnnualPlan2019::annualTaxOnTheBounds() {
+    QFETCH(qint64, taxable);
+    QFETCH(qint64, tax);
+    QCOMPARE(annualTax2019(taxable), tax);
+}
+
+void TestAnnualPlan2019::separateBonusTax_data() {
+    QTest::addColumn<qint64>("bonus");
+    QTest::addColumn<qint64>("tax");
+    // Exact tax in yuan in the name: bonus x rate - deduction, the row of
+    // one twelfth of the bonus.
+    QTest::newRow("0") << qint64(0) << qint64(0);
+    QTest::newRow("35999.83: 1079.9949") << qint64(3599983) << qint64(107999);
+    QTest::newRow("36000: 1080") << qint64(3600000) << qint64(108000);
+    QTest::newRow("36000.01: 3390.001") << qint64(3600001) << qint64(339000);
+    QTest::newRow("420000: 102340, one twelfth on the bound")
+        << qint64(42000000) << qint64(10234000);
+    QTest::newRow("420000.01: 121590.003") << qint64(42000001) << qint64(12159000);
+}
+
+void TestAnnualPlan2019::separateBonusTax() {
+    QFETCH(qint64, bonus);
+    QFETCH(qint64, tax);
+    QCOMPARE(separateBonusTax2019(bonus), tax);
+}
+
+// 30000 a month from January, 4500 of special deductions and 2000 of
+// special additional deductions a month: January 18500 at 3 %, 555;
+// February 37000 x 10 % - 2520 = 1180, less 555: 625; March 55500 x 10 % -
+// 2520 = 3030, less 1180: 1850.
+void TestAnnualPlan2019::withholdingOfTheTaxOfficesExample() {
+    AnnualInputs2019 in;
+    in.special = 450000;
+    in.additional = 200000;
+    const Cents wages[] = {3000000, 3000000, 3000000};
+    QCOMPARE(withholdMonths2019(in, wages), (std::vector<Cents>{55500, 62500, 185000}));
+    // From April, with January to March paid and withheld.
+    in.wagesPaid = 9000000;
+    in.withheld = 303000;
+    in.monthsWorked = 3;
+    // April 74000 x 10 % - 2520 = 4880, less 3030: 1850.
+    const Cents april[] = {3000000};
+    QCOMPARE(withholdMonths2019(in, april), std::vector<Cents>{185000});
+}
+
+void TestAnnualPlan2019::plansWorkedByHand_data() {
+    QTest::addColumn<qint64>("pay");
+    QTest::addColumn<int>("months");
+    QTest::addColumn<qint64>("paidBonus");
+    QTest::addColumn<qint64>("wagesPaid");
+    QTest::addColumn<qint64>("withheld");
+    QTest::addColumn<int>("monthsWorked");
+    QTest::addColumn<bool>("fold");
+    QTest::addColumn<qint64>("smallest"); // the smallest bonus of the least tax
+    QTest::addColumn<qint64>("bonus");
+    QTest::addColumn<std::vector<Cents>>("withholding");
+    QTest::addColumn<qint64>("comprehensive");
+    QTest::addColumn<qint64>("bonusTax");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<qint64>("paidBonusTax");
+    QTest::addColumn<qint64>("folded");
+    // 120000 from January: all wages leave 60000 taxable, 6000 - 2520 =
+    // 3480. A bonus pays 3 % against 10 % until the year's taxable income is
+    // down to 36000: 24000, 720, and 1080 on the year, 1800; up to 36000 of
+    // bonus the rates match. Before rounding 24000 is the first least; in
+    // cents 4 cents less cost the same (36000.04: 1080.004, 1080.00;
+    // 23999.96: 719.9988, 720.00), 5 cents a cent more. The months get
+    // 8000 each: 3000 a month taxable, 90 withheld each.
+    QTest::newRow("120000 from January: 24000, not 23999.96")
+        << qint64(12000000) << 12 << qint64(0) << qint64(0) << qint64(0) << 0 << false
+        << qint64(2399996) << qint64(2400000) << std::vector<Cents>(12, 9000) << qint64(108000)
+        << qint64(72000) << qint64(180000) << qint64(0) << qint64(348000);
+    // The same, folded: 10000 a month, 5000 a month taxable: 150 a month
+    // to July (35000), then August 40000, 1480 less 1050: 430, and 500 a
+    // month after.
+    std::vector<Cents> tenThousand(7, 15000);
+    tenThousand.push_back(43000);
+    tenThousand.insert(tenThousand.end(), 4, 50000);
+    QTest::newRow("120000 from January, folded")
+        << qint64(12000000) << 12 << qint64(0) << qint64(0) << qint64(0) << 0 << true << qint64(0)
+        << qint64(0) << tenThousand << qint64(348000) << qint64(0) << qint64(348000) << qint64(0)
+        << qint64(348000);
+    // A bonus of 10000 paid (300 on its own): everything else is wages.
+    QTest::newRow("120000 from January, a bonus paid")
+        << qint64(12000000) << 12 << qint64(1000000) << qint64(0) << qint64(0) << 0 << false
+        << qint64(0) << qint64(0) << tenThousand << qint64(348000) << qint64(0) << qint64(348000)
+        << qint64(30000) << qint64(348000);
+    // 20000 a month January to June, 6480 withheld (90000 taxable: 9000 -
+    // 2520); 12000 left for six months. The year's taxable income is 72000
+    // less the bonus, at 10 % all the way: the whole 12000 as bonus, 360,
+    // and 60000 taxable, 3480: 3840, 6480 withheld, 2640 back. 11999.96
+    // costs the same (60000.04: 3480.004; 359.9988), 11999.95 a cent more.
+    // No wages are left and the months withhold nothing.
+    QTest::newRow("12000 in the second half: all bonus")
+        << qint64(1200000) << 6 << qint64(0) << qint64(12000000) << qint64(648000) << 6 << false
+        << qint64(1199996) << qint64(1200000) << std::vector<Cents>(6, 0) << qint64(348000)
+        << qint64(36000) << qint64(-264000) << qint64(0) << qint64(-180000);
+}
+
+void TestAnnualPlan2019::plansWorkedByHand() {
+    AnnualInputs2019 in;
+    QFETCH(qint64, pay);
+    QFETCH(int, months);
+    QFETCH(qint64, paidBonus);
+    QFETCH(qint64, wagesPaid);
+    QFETCH(qint64, withheld);
+    QFETCH(int, monthsWorked);
+    QFETCH(bool, fold);
+    QFETCH(qint64, smallest);
+    QFETCH(qint64, bonus);
+    QFETCH(std::vector<Cents>, withholding);
+    QFETCH(qint64, comprehensive);
+    QFETCH(qint64, bonusTax);
+    QFETCH(qint64, total);
+    QFETCH(qint64, paidBonusTax);
+    QFETCH(qint64, folded);
+    in.pay = pay;
+    in.months = months;
+    in.paidBonus = paidBonus;
+    in.wagesPaid = wagesPaid;
+    in.withheld = withheld;
+    in.monthsWorked = monthsWorked;
+    in.foldBonus = fold;
+    // The least tax at the smallest bonus of it, and at the plan's.
+    QCOMPARE(yearTax2019(in, bonus), yearTax2019(in, smallest));
+    if (smallest > 0)
+        QVERIFY(yearTax2019(in, smallest - 1) > yearTax2019(in, smallest));
+    const AnnualPlan2019 plan = planAnnual2019(in);
+    QCOMPARE(plan.bonus, bonus);
+    QCOMPARE(plan.withholding, withholding);
+    Cents sum = 0;
+    for (Cents due : withholding)
+        sum += due;
+    QCOMPARE(plan.monthsWithheld, sum);
+    QCOMPARE(plan.comprehensiveTax, comprehensive);
+    QCOMPARE(plan.bonusTax, bonusTax);
+    QCOMPARE(plan.total, total);
+    QCOMPARE(plan.paidBonusTax, paidBonusTax);
+    QCOMPARE(plan.foldedTotal, folded);
+    QCOMPARE(plan.saving, folded - total);
+}
+
+namespace {
+
+// The plan against the scan and the oracle's own withholding.
+void check(const AnnualInputs2019 &in) {
+    const QByteArray where =
+        "S " + QByteArray::number(in.pay) + ", m " + QByteArray::number(in.months) + ", worked " +
+        QByteArray::number(in.monthsWorked) + ", paid " + QByteArray::number(in.wagesPaid) +
+        ", deductions " + QByteArray::number(in.special) + " + " +
+        QByteArray::number(in.additional) + ", P " + QByteArray::number(in.paidBonus) +
+        (in.foldBonus ? ", folded" : "");
+    const long long perMonth = 500000 + in.special + in.additional;
+    const long long T0 = in.wagesPaid + in.pay - perMonth * (in.monthsWorked + in.months);
+    const oracle::Least least = oracle::scan(in.pay, T0);
+    QVERIFY2(unroundedOptimumBonus2019(in) == least.unrounded,
+             where + ": unrounded optimum " + QByteArray::number(unroundedOptimumBonus2019(in)) +
+                 ", scan " + QByteArray::number(least.unrounded));
+    long long bonus = 0;
+    if (in.paidBonus == 0 && !in.foldBonus) {
+        const long long atUnrounded =
+            oracle::bonusTax(least.unrounded) + oracle::yearTax(T0 - least.unrounded);
+        bonus = atUnrounded == least.total ? least.unrounded : least.smallest;
+    }
+    const AnnualPlan2019 plan = planAnnual2019(in);
+    QVERIFY2(plan.bonus == bonus, where + ": bonus " + QByteArray::number(plan.bonus) +
+                                      ", expected " + QByteArray::number(bonus));
+    const long long rest = in.pay - bonus;
+    QVERIFY2(plan.wage == rest / in.months && plan.centMoreMonths == rest % in.months, where);
+    // Month by month, by the cumulative method.
+    long long income = in.wagesPaid, withheld = in.withheld, sum = 0;
+    QVERIFY2(plan.withholding.size() == static_cast<std::size_t>(in.months), where);
+    for (int j = 1; j <= in.months; ++j) {
+        income += rest / in.months + (j <= rest % in.months ? 1 : 0);
+        const long long due =
+            std::max(0LL, oracle::yearTax(income - perMonth * (in.monthsWorked + j)) - withheld);
+        QVERIFY2(plan.withholding[static_cast<std::size_t>(j - 1)] == due,
+                 where + ": month " + QByteArray::number(j));
+        withheld += due;
+        sum += due;
+    }
+    QVERIFY2(plan.monthsWithheld == sum, where);
+    QVERIFY2(plan.comprehensiveTax == oracle::yearTax(T0 - bonus), where);
+    QVERIFY2(plan.bonusTax == oracle::bonusTax(bonus), where);
+    QVERIFY2(plan.total == plan.comprehensiveTax + plan.bonusTax - in.withheld, where);
+    if (bonus > 0 || in.paidBonus > 0 || in.foldBonus)
+        QVERIFY2(plan.total == (bonus > 0 ? least.total : oracle::yearTax(T0)) - in.withheld,
+                 where);
+    QVERIFY2(plan.paidBonusTax == oracle::bonusTax(in.paidBonus), where);
+    QVERIFY2(plan.foldedTotal == oracle::yearTax(T0) - in.withheld, where);
+    QVERIFY2(plan.saving == plan.foldedTotal - plan.total, where);
+}
+
+// Pays to `most` cents, or `most` either side of `around`; the year's
+// taxable income with no bonus near an annual bound or 0, within the pay.
+std::vector<AnnualInputs2019> generated(std::uint64_t seed, int count, long long around,
+                                        long long most) {
+    std::mt19937_64 random(seed);
+    const auto below = [&](long long n) { return static_cast<long long>(random() % n); };
+    const long long bounds[] = {0, 3600000, 14400000, 30000000, 42000000, 66000000, 96000000};
+    std::vector<AnnualInputs2019> cases;
+    while (static_cast<int>(cases.size()) < count) {
+        AnnualInputs2019 in;
+        in.months = 1 + static_cast<int>(below(12));
+        in.monthsWorked = below(3) == 0 ? static_cast<int>(below(13 - in.months)) : 12 - in.months;
+        in.special = below(2) == 0 ? 0 : below(300001);
+        in.additional = below(2) == 0 ? 0 : below(300001);
+        in.pay = std::max(0LL, around + below(most + 1) - (around > 0 ? most / 2 : 0));
+        const long long perMonth = 500000 + in.special + in.additional;
+        const long long deductions = perMonth * (in.monthsWorked + in.months);
+        // T0 = wagesPaid + S - deductions, near a bound: up to S above it,
+        // or a little below.
+        const long long T0 = bounds[below(7)] + below(in.pay + 201) - 100;
+        in.wagesPaid = below(8) == 0 ? below(2000000) : std::max(0LL, T0 + deductions - in.pay);
+        in.withheld = below(3) == 0 ? 0 : below(in.wagesPaid / 8 + 1);
+        in.paidBonus = below(12) == 0 ? 1 + below(5000000) : 0;
+        in.foldBonus = below(20) == 0;
+        cases.push_back(in);
+    }
+    return cases;
+}
+
+} // namespace
+
+// Thousands of pays up to 2000 yuan, the year's taxable income on every
+// annual bound.
+void TestAnnualPlan2019::everyCentOfSmallPays() {
+    for (const AnnualInputs2019 &in :
+         generated(20190101, tovanic::test::sharedCount(3000), 0, 200000))
+        check(in);
+}
+
+// Pays around 36000 yuan, where the bonus's first bracket ends.
+void TestAnnualPlan2019::everyCentAcrossTheFirstBonusBound() {
+    for (const AnnualInputs2019 &in :
+         generated(20181231, tovanic::test::sharedCount(40), 3600000, 200000))
+        check(in);
+}
+
+QTEST_APPLESS_MAIN(TestAnnualPlan2019)
+#include "tst_annual_plan_2019.moc"
