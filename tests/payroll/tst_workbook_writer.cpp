@@ -100,8 +100,7 @@ struct Batch {
 // number or a truth value that its text is not stays text.
 void addCell(PlannedRows &rows, std::string_view text, char kind) {
     const auto add = [&](CellKind cellKind, double number = 0, std::string_view kept = {}) {
-        rows.cells.push_back({cellKind, rows.bytes.size(), kept.size(), number});
-        rows.bytes += kept;
+        rows.addCell({cellKind, kept, number});
     };
     double number = 0;
     const std::string_view trimmedText = trimmed(text);

@@ -37,10 +37,11 @@ struct Cell {
     }
 };
 
-// A cell kept in a batch of rows, its text in the batch's bytes.
+// A cell kept in a batch of rows, its text in the batch's bytes (which hold a
+// few MiB at most: a batch is cut at 1 MiB, a record is at most 1 MiB).
 struct StoredCell {
     CellKind kind = CellKind::Empty;
-    std::size_t begin = 0, size = 0;
+    std::uint32_t begin = 0, size = 0;
     double number = 0;
 };
 
@@ -98,7 +99,8 @@ struct SourceRows {
 
     // Appends a cell to the record being built (ended by endRecord).
     void addCell(CellKind kind, std::string_view text = {}, double number = 0) {
-        cells.push_back({kind, bytes.size(), text.size(), number});
+        cells.push_back({kind, static_cast<std::uint32_t>(bytes.size()),
+                         static_cast<std::uint32_t>(text.size()), number});
         bytes += text;
     }
     void endRecord(long line) { records.push_back({split ? cells.size() : bytes.size(), line}); }

@@ -35,6 +35,12 @@ struct PlannedRows {
     std::vector<StoredCell> cells;
     std::vector<PlanValue> values;
 
+    // Appends a cell of the input, its text copied.
+    void addCell(const Cell &cell) {
+        cells.push_back({cell.kind, static_cast<std::uint32_t>(bytes.size()),
+                         static_cast<std::uint32_t>(cell.text.size()), cell.number});
+        bytes += cell.text;
+    }
     Cell cell(const StoredCell &stored) const {
         return {stored.kind, std::string_view(bytes).substr(stored.begin, stored.size),
                 stored.number};

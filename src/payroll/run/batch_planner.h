@@ -153,12 +153,8 @@ template <RowPlanner Planner> class BatchPlanner {
             appendPlanFields(text, values, context_.separator);
             return;
         }
-        for (std::size_t k = 0; k < row.size(); ++k) {
-            const Cell cell = row[k];
-            planned.cells.push_back(
-                {cell.kind, planned.bytes.size(), cell.text.size(), cell.number});
-            planned.bytes += cell.text;
-        }
+        for (std::size_t k = 0; k < row.size(); ++k)
+            planned.addCell(row[k]);
         planned.values.insert(planned.values.end(), values.begin(), values.end());
     }
 

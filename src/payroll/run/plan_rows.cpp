@@ -5,6 +5,7 @@
 #include "payroll/plan/exact_planner.h"
 #include "payroll/run/batch_planner.h"
 #include "payroll/run/ordered_pipeline.h"
+#include "payroll/run/output_thread.h"
 #include "payroll/run/payroll_header.h"
 
 #include <algorithm>
@@ -51,6 +52,8 @@ template <RowPlanner Planner> class PayrollRun {
     const PlanOptions &options_;
     int workers_;
     Planner planner_;
+    // A workbook is written on a thread of its own where there are workers.
+    std::optional<OutputThread> outputThread_;
 
     long long rows_ = 0;
     long long emptyRows_ = 0;
@@ -80,7 +83,22 @@ template <RowPlanner Planner> PlanSummary PayrollRun<Planner>::run() {
     const typename BatchPlanner<Planner>::Context context{
         source_, inputName_, header.columns, header.separator, output_.form(), writing};
     const BatchPlanner<Planner> planner(context, planner_);
-    planAll(planner);
+    if (writing && workers_ > 0 && output_.form() == PlanOutput::Form::Cells)
+        outputThread_.emplace(output_);
+    try {
+        planAll(planner);
+    } catch (...) {
+        // The rows handed over before the error are written all the same.
+        if (outputThread_) {
+            try {
+                outputThread_->finish();
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+    if (outputThread_)
+        outputThread_->finish();
     return summary();
 }
 
@@ -120,7 +138,9 @@ void PayrollRun<Planner>::planAll(const BatchPlanner<Planner> &planner) {
 // bad, none after it is written.
 template <RowPlanner Planner> void PayrollRun<Planner>::write(Rows &batch) {
     if (badRows_ == 0) {
-        if (!options_.check)
+        if (outputThread_)
+            outputThread_->give(batch.planned);
+        else if (!options_.check)
             output_.write(batch.planned);
         rows_ += batch.rows;
         sums_.addLater(batch.sums);
