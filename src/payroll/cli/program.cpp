@@ -1,5 +1,7 @@
 #include "payroll/cli/program.h"
 
+#include "payroll/cli/exit_status.h"
+
 #include "core/money/schedules.h"
 
 #include "payroll/input/csv_reader.h"
