@@ -4,6 +4,6 @@ namespace tovanic::payroll {
 
 // The whole program: reads the arguments, plans the file and says what went
 // wrong on standard error. Returns the exit status (exit_status.h).
-int runCommandLine(int argc, char **argv);
+int runPlanProgram(int argc, char **argv);
 
 } // namespace tovanic::payroll

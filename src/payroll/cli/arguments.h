@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/money/schedules.h"
+
+#include <optional>
+#include <string>
+
+namespace tovanic::payroll {
+
+// What the command line asks for, its options checked against each other.
+struct Arguments {
+    std::optional<std::string> input;  // FILE; none or "-": standard input
+    std::optional<std::string> output; // OUT; none: standard output
+    std::optional<std::string> sheet;  // of the workbook FILE
+    const money::Rules *rules = &money::defaultRules();
+    bool exact = false, foldBonus = false, check = false;
+    char separator = 0; // 0: found from the header
+    std::optional<std::string> encoding, outputEncoding;
+    bool bom = false, quiet = false, help = false, version = false;
+
+    bool fromStdin() const { return !input || *input == "-"; }
+};
+
+// Reads the arguments. A usage error is told on standard error and gives
+// none.
+std::optional<Arguments> parseArguments(int argc, char **argv);
+
+} // namespace tovanic::payroll
