@@ -64,6 +64,10 @@ class TestPayrollCli : public QObject {
     void outputKeepsItsMode();
     void outputKeepsItsOwner();
     void aKilledRunLeavesNoFileBehind();
+    void optionForms_data();
+    void optionForms();
+    void optionErrors_data();
+    void optionErrors();
     void helpAndVersion();
 
   private:
@@ -325,12 +329,12 @@ void TestPayrollCli::badArgumentsAndFiles_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("message");
-    QTest::newRow("unknown option")
-        << QStringList{"--fast", "-o", "plan.csv", "pay.csv"} << 2
-        << QByteArray("tovanic-plan: unknown option --fast (see tovanic-plan --help)\n");
-    QTest::newRow("-o without a name")
-        << QStringList{"pay.csv", "-o"} << 2
-        << QByteArray("tovanic-plan: option -o needs a file name (see tovanic-plan --help)\n");
+    QTest::newRow("unknown option") << QStringList{"--fast", "-o", "plan.csv", "pay.csv"} << 2
+                                    << QByteArray("tovanic-plan: unrecognized option '--fast'\n"
+                                                  "(see tovanic-plan --help)\n");
+    QTest::newRow("-o without a name") << QStringList{"pay.csv", "-o"} << 2
+                                       << QByteArray("tovanic-plan: option requires an argument -- "
+                                                     "'o'\n(see tovanic-plan --help)\n");
     QTest::newRow("two input files")
         << QStringList{"-o", "plan.csv", "pay.csv", "pay.csv"} << 2
         << QByteArray(
@@ -1015,6 +1019,141 @@ void TestPayrollCli::aKilledRunLeavesNoFileBehind() {
     QCOMPARE(QDir(directory.path())
                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
              QStringList{"plan.csv"});
+}
+
+void TestPayrollCli::optionForms_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input"); // on standard input
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("written"); // to plan.csv
+    const QByteArray none = "(no file)";
+    const QByteArray semicolons = payrollPlan(";");
+    // As tst_payroll_rules works it out: 30000 a month from January, 11500
+    // deducted a month, all of it wages.
+    const QByteArray annual =
+        "pay,months,special,additional,月薪,多一分月数,一次性奖金,奖金税,全年综合所得税,1月预扣,"
+        "2月预扣,3月预扣,4月预扣,5月预扣,6月预扣,7月预扣,8月预扣,9月预扣,10月预扣,11月预扣,"
+        "12月预扣,预扣合计,总税,已扣税,全部并入综合所得总税,节税\n360000,12,4500,2000,30000.00,0,"
+        "0.00,0.00,27480.00,555.00,625.00,1850.00,1850.00,1850.00,1850.00,1850.00,2250.00,"
+        "3700.00,3700.00,3700.00,3700.00,27480.00,27480.00,0.00,27480.00,0.00\n";
+    QTest::newRow("-qo OUT") << QStringList{"-qo", "plan.csv", "pay.csv"} << QByteArray()
+                             << QByteArray() << kTwoPlans;
+    QTest::newRow("-qoOUT") << QStringList{"-qoplan.csv", "pay.csv"} << QByteArray() << QByteArray()
+                            << kTwoPlans;
+    QTest::newRow("--output=OUT") << QStringList{"--quiet", "--output=plan.csv", "pay.csv"}
+                                  << QByteArray() << QByteArray() << kTwoPlans;
+    QTest::newRow("--output OUT") << QStringList{"--quiet", "--output", "plan.csv", "pay.csv"}
+                                  << QByteArray() << QByteArray() << kTwoPlans;
+    QTest::newRow("FILE before the options") << QStringList{"pay.csv", "-q", "-o", "plan.csv"}
+                                             << QByteArray() << QByteArray() << kTwoPlans;
+    QTest::newRow("-qd; joined") << QStringList{"-qd;", "semicolons.csv"} << QByteArray()
+                                 << semicolons << none;
+    QTest::newRow("-qd ; apart") << QStringList{"-qd", ";", "semicolons.csv"} << QByteArray()
+                                 << semicolons << none;
+    QTest::newRow("--del=; shortened")
+        << QStringList{"--del=;", "-q", "semicolons.csv"} << QByteArray() << semicolons << none;
+    QTest::newRow("--qu shortened")
+        << QStringList{"--qu", "pay.csv"} << QByteArray() << kTwoPlans << none;
+    QTest::newRow("--fold and --r shortened")
+        << QStringList{"--r", "2019", "--fold", "-q", "annual.csv"} << QByteArray() << annual
+        << none;
+    QTest::newRow("--enc shortened") << QStringList{"-q", "--enc", "GBK", "gbk.csv"} << QByteArray()
+                                     << encoded(kTwoPlans, "GBK") << none;
+    QTest::newRow("- for standard input")
+        << QStringList{"-q", "-"} << kTwoRows << kTwoPlans << none;
+    QTest::newRow("-- before a FILE that starts with -")
+        << QStringList{"-q", "--", "-pay.csv"} << QByteArray() << kTwoPlans << none;
+    QTest::newRow("-- before -") << QStringList{"-q", "--", "-"} << kTwoRows << kTwoPlans << none;
+}
+
+// Every form of the options that getopt_long reads: grouped short options,
+// a value joined or in the next word, long options shortened, -- ending the
+// options.
+void TestPayrollCli::optionForms() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, written);
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    writeFile(directory.filePath("pay.csv"), kTwoRows);
+    writeFile(directory.filePath("-pay.csv"), kTwoRows);
+    writeFile(directory.filePath("semicolons.csv"), payroll(";"));
+    writeFile(directory.filePath("gbk.csv"), encoded(kTwoRows, "GBK"));
+    writeFile(directory.filePath("annual.csv"),
+              "pay,months,special,additional\n360000,12,4500,2000\n");
+    const PlanRun run = runPlan(arguments, input, directory.path());
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, out);
+    QCOMPARE(readFile(directory.filePath("plan.csv")), written);
+}
+
+void TestPayrollCli::optionErrors_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("message");
+    const QByteArray see = "(see tovanic-plan --help)\n";
+    QTest::newRow("unknown short option")
+        << QStringList{"-x", "pay.csv"} << "tovanic-plan: invalid option -- 'x'\n" + see;
+    QTest::newRow("unknown short option in a group")
+        << QStringList{"-qx", "pay.csv"} << "tovanic-plan: invalid option -- 'x'\n" + see;
+    QTest::newRow("unknown long option with a value")
+        << QStringList{"--fast=yes", "pay.csv"}
+        << "tovanic-plan: unrecognized option '--fast=yes'\n" + see;
+    QTest::newRow("--quiet=yes") << QStringList{"--quiet=yes", "pay.csv"}
+                                 << "tovanic-plan: option '--quiet' doesn't allow an argument\n" +
+                                        see;
+    QTest::newRow("--qu=yes shortened")
+        << QStringList{"--qu=yes", "pay.csv"}
+        << "tovanic-plan: option '--quiet' doesn't allow an argument\n" + see;
+    QTest::newRow("--e ambiguous")
+        << QStringList{"--e", "GBK", "pay.csv"}
+        << "tovanic-plan: option '--e' is ambiguous; possibilities: '--exact' '--encoding'\n" + see;
+    // Every start of --output is one of --output-encoding too.
+    QTest::newRow("--out= ambiguous") << QStringList{"--out=plan.csv", "pay.csv"}
+                                      << "tovanic-plan: option '--out=plan.csv' is ambiguous; "
+                                         "possibilities: '--output' '--output-encoding'\n" +
+                                             see;
+    QTest::newRow("-qd without a separator")
+        << QStringList{"pay.csv", "-qd"}
+        << "tovanic-plan: option requires an argument -- 'd'\n" + see;
+    QTest::newRow("--sheet without a name")
+        << QStringList{"pay.xlsx", "--sheet"}
+        << "tovanic-plan: option '--sheet' requires an argument\n" + see;
+    QTest::newRow("--output= empty") << QStringList{"--output=", "pay.csv"}
+                                     << "tovanic-plan: the output file name is empty " + see;
+    QTest::newRow("-o empty") << QStringList{"-o", "", "pay.csv"}
+                              << "tovanic-plan: the output file name is empty " + see;
+    QTest::newRow("-qo OUT with --check")
+        << QStringList{"-qo", "plan.csv", "--check", "pay.csv"}
+        << "tovanic-plan: --check writes no plan, so no -o " + see;
+    QTest::newRow("an option after -- is a FILE")
+        << QStringList{"pay.csv", "--", "-q"}
+        << "tovanic-plan: more than one input file: -q " + see;
+    QTest::newRow("a second FILE before the options")
+        << QStringList{"pay.csv", "pay.csv", "-q"}
+        << "tovanic-plan: more than one input file: pay.csv " + see;
+    QTest::newRow("-d: unknown separator")
+        << QStringList{"-qd:", "pay.csv"}
+        << "tovanic-plan: unknown separator \":\" (, ; tab |) " + see;
+}
+
+// A usage error stops the program before it reads or writes anything: the
+// message of getopt_long or the program's own, and status 2.
+void TestPayrollCli::optionErrors() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, message);
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    writeFile(directory.filePath("pay.csv"), kTwoRows);
+    writeFile(directory.filePath("plan.csv"), kUntouched);
+    const PlanRun run = runPlan(arguments, {}, directory.path());
+    QCOMPARE(run.err, message);
+    QCOMPARE(run.status, 2);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(readFile(directory.filePath("plan.csv")), kUntouched);
+    QCOMPARE(QDir(directory.path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"pay.csv", "plan.csv"}));
 }
 
 void TestPayrollCli::helpAndVersion() {

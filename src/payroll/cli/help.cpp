@@ -41,6 +41,11 @@ constexpr std::string_view kHelpStart =
     "  -h, --help        show this help and exit\n"
     "      --version     show the version and exit\n"
     "\n"
+    "Short options may be grouped (-qo OUT), a value may follow its option in the\n"
+    "same word (-oOUT, --output=OUT) or come as the next, a long option may be cut\n"
+    "short where no other starts the same (--fold), and -- ends the options; FILE\n"
+    "may come before them.\n"
+    "\n"
     "Rules:\n";
 
 constexpr std::string_view kHelpEnd =
@@ -95,12 +100,24 @@ std::string versionText() {
     return std::string(kProgram) + " " + TOVANIC_VERSION + "\n";
 }
 
-void say(std::string_view text) {
-    const std::string_view pieces[] = {kProgram, ": ", text, "\n"};
-    iovec vector[std::size(pieces)];
-    for (std::size_t i = 0; i < std::size(pieces); ++i)
+namespace {
+
+// Writes the pieces to standard error at once.
+template <std::size_t N> void tellPieces(const std::string_view (&pieces)[N]) {
+    iovec vector[N];
+    for (std::size_t i = 0; i < N; ++i)
         vector[i] = {const_cast<char *>(pieces[i].data()), pieces[i].size()};
-    (void)!::writev(STDERR_FILENO, vector, static_cast<int>(std::size(vector)));
+    (void)!::writev(STDERR_FILENO, vector, static_cast<int>(N));
+}
+
+} // namespace
+
+void tell(std::string_view line) {
+    tellPieces({line, "\n"});
+}
+
+void say(std::string_view text) {
+    tellPieces({kProgram, ": ", text, "\n"});
 }
 
 void sayUsage(std::string_view text) {

@@ -14,6 +14,8 @@ std::string helpText();
 // The text of --version.
 std::string versionText();
 
+// Tells a line on standard error as it is. Allocates nothing.
+void tell(std::string_view line);
 // Tells a line on standard error: "tovanic-plan: TEXT". Allocates nothing,
 // so that it can tell of memory running out.
 void say(std::string_view text);

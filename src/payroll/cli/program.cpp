@@ -28,12 +28,6 @@ namespace {
 
 constexpr std::string_view kStdinName = "<stdin>";
 
-// A line on standard error as it is, without the program's name.
-void tell(std::string line) {
-    line += '\n';
-    (void)!::write(STDERR_FILENO, line.data(), line.size());
-}
-
 void writeOut(std::string_view text) {
     (void)!::write(STDOUT_FILENO, text.data(), text.size());
 }
