@@ -69,6 +69,8 @@ class TestPayrollCli : public QObject {
     void optionErrors_data();
     void optionErrors();
     void helpAndVersion();
+    void helpAndVersionThatCannotBeWritten_data();
+    void helpAndVersionThatCannotBeWritten();
 
   private:
     // Reads the FIFO of outputToAFifoIsWrittenThrough; its thread is started
@@ -1168,6 +1170,30 @@ void TestPayrollCli::helpAndVersion() {
          {"\n  -d, --delimiter=C ", "\n      --encoding=NAME ", "\n      --output-encoding=NAME ",
           "\n      --check ", "66 FILE cannot be opened or read"})
         QVERIFY2(help.out.contains(option), option);
+}
+
+void TestPayrollCli::helpAndVersionThatCannotBeWritten_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("--help") << QStringList{"--help"};
+    QTest::newRow("-h") << QStringList{"-h"};
+    QTest::newRow("--version") << QStringList{"--version"};
+    QTest::newRow("--ver shortened") << QStringList{"--ver"};
+}
+
+// Standard output on a full disk: the failed write is told, with the status
+// of every other.
+void TestPayrollCli::helpAndVersionThatCannotBeWritten() {
+    QFETCH(QStringList, arguments);
+    if (!QFile::exists("/dev/full"))
+        QSKIP("no /dev/full here");
+    QProcess process;
+    process.setStandardOutputFile("/dev/full");
+    process.start(QStringLiteral(TOVANIC_PLAN_PROGRAM), arguments);
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.readAllStandardError(),
+             QByteArray("tovanic-plan: cannot write the output: No space left on device\n"));
+    QCOMPARE(process.exitCode(), 74);
 }
 
 QTEST_GUILESS_MAIN(TestPayrollCli)

@@ -28,8 +28,16 @@ namespace {
 
 constexpr std::string_view kStdinName = "<stdin>";
 
-void writeOut(std::string_view text) {
-    (void)!::write(STDOUT_FILENO, text.data(), text.size());
+// Writes the help or the version to standard output: kExitOk, or the status
+// of the failure told.
+int writeOut(std::string_view text) {
+    try {
+        writeAll(STDOUT_FILENO, text.data(), text.size());
+        return kExitOk;
+    } catch (const WriteError &error) {
+        say(std::string("cannot write the output: ") + std::strerror(error.error));
+        return kExitIoError;
+    }
 }
 
 // The input: standard input or FILE, open.
@@ -299,10 +307,8 @@ int runPlanProgram(int argc, char **argv) {
     if (!parsed)
         return kExitUsage;
     const Arguments &arguments = *parsed;
-    if (arguments.help || arguments.version) {
-        writeOut(arguments.help ? helpText() : versionText());
-        return kExitOk;
-    }
+    if (arguments.help || arguments.version)
+        return writeOut(arguments.help ? helpText() : versionText());
     Input input;
     if (const int status = openInput(arguments, input); status != kExitOk)
         return status;
