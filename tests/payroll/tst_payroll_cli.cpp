@@ -1,6 +1,7 @@
 #include "plan_program.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -14,9 +15,14 @@
 #include <memory>
 #include <mutex>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+
+#ifndef TOVANIC_TEST_SANITIZED
+#define TOVANIC_TEST_SANITIZED 0
+#endif
 
 class TestPayrollCli : public QObject {
     Q_OBJECT
@@ -71,6 +77,8 @@ class TestPayrollCli : public QObject {
     void helpAndVersion();
     void helpAndVersionThatCannotBeWritten_data();
     void helpAndVersionThatCannotBeWritten();
+    void outOfMemoryIsToldAndLeavesOutAsItWas_data();
+    void outOfMemoryIsToldAndLeavesOutAsItWas();
 
   private:
     // Reads the FIFO of outputToAFifoIsWrittenThrough; its thread is started
@@ -1194,6 +1202,105 @@ void TestPayrollCli::helpAndVersionThatCannotBeWritten() {
     QCOMPARE(process.readAllStandardError(),
              QByteArray("tovanic-plan: cannot write the output: No space left on device\n"));
     QCOMPARE(process.exitCode(), 74);
+}
+
+namespace {
+
+// An address space that holds tovanic-plan planning a small payroll (it
+// takes about 14 MiB), not one planning rows of 1 MiB (about 24 MiB with no
+// worker thread, more with them).
+constexpr rlim_t kSmallAddressSpace = rlim_t{20} << 20;
+
+// tovanic-plan run in kSmallAddressSpace in `directory`; `feed`, if not -1,
+// a FIFO written to until the program ends.
+PlanRun runInSmallSpace(const QStringList &arguments, const QString &directory, int feed = -1) {
+    QProcess process;
+    process.setWorkingDirectory(directory);
+    process.setChildProcessModifier([] {
+        const rlimit limit{kSmallAddressSpace, kSmallAddressSpace};
+        ::setrlimit(RLIMIT_AS, &limit);
+    });
+    process.start(QStringLiteral(TOVANIC_PLAN_PROGRAM), arguments);
+    PlanRun run;
+    if (!process.waitForStarted(10000))
+        return run;
+    process.closeWriteChannel();
+    const QByteArray block(1 << 16, 'x');
+    QElapsedTimer timer;
+    timer.start();
+    while (!process.waitForFinished(10) && process.state() != QProcess::NotRunning) {
+        if (timer.elapsed() > 30000) {
+            process.kill();
+            process.waitForFinished(5000);
+            qWarning("tovanic-plan did not finish within 30 s");
+            return run;
+        }
+        while (feed >= 0 && ::write(feed, block.constData(), block.size()) > 0) {
+        }
+    }
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return run;
+}
+
+} // namespace
+
+void TestPayrollCli::outOfMemoryIsToldAndLeavesOutAsItWas_data() {
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<bool>("fifo");
+    // Read a batch at a time: memory runs out on the reading thread or on a
+    // worker's.
+    QTest::newRow("rows of 1 MiB") << "wide.csv" << false;
+    // A workbook is read from its end, so the bytes of a FIFO are kept.
+    QTest::newRow("a workbook on a FIFO that never ends") << "pay.xlsx" << true;
+}
+
+// Memory that runs out is told in one line with status 71, not a signal; OUT
+// stays as it was and the new file beside it goes.
+void TestPayrollCli::outOfMemoryIsToldAndLeavesOutAsItWas() {
+    QFETCH(QString, input);
+    QFETCH(bool, fifo);
+    if (TOVANIC_TEST_SANITIZED)
+        QSKIP("the sanitizers' shadow memory does not fit in a small address space");
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    writeFile(directory.filePath("plan.csv"), kUntouched);
+    // The space is enough to plan at all.
+    writeFile(directory.filePath("small.csv"), kTwoRows);
+    const PlanRun small = runInSmallSpace({"-q", "small.csv"}, directory.path());
+    QCOMPARE(small.err, QByteArray());
+    QCOMPARE(small.status, 0);
+    QCOMPARE(small.out, kTwoPlans);
+
+    const QByteArray path = QFile::encodeName(directory.filePath(input));
+    int feed = -1;
+    if (fifo) {
+        QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        // Open for writing too, so that the program's reading never ends.
+        feed = ::open(path.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        QVERIFY(feed >= 0);
+        ::fcntl(feed, F_SETPIPE_SZ, 1 << 20);
+    } else {
+        QFile file(QString::fromLocal8Bit(path));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(kHeader.chopped(1) + ",备注\n");
+        const QByteArray wide(1040000, 'w');
+        for (int i = 0; i < 16; ++i)
+            file.write("员工" + QByteArray::number(i) + ",100000,12,0," + wide + '\n');
+    }
+    const PlanRun run = runInSmallSpace({"-q", "-o", "plan.csv", input}, directory.path(), feed);
+    if (feed >= 0)
+        ::close(feed);
+    QCOMPARE(run.err, QByteArray("tovanic-plan: out of memory\n"));
+    QCOMPARE(run.status, 71);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(readFile(directory.filePath("plan.csv")), kUntouched);
+    QStringList files{input, "plan.csv", "small.csv"};
+    files.sort();
+    QCOMPARE(QDir(directory.path())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             files);
 }
 
 QTEST_GUILESS_MAIN(TestPayrollCli)

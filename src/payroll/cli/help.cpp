@@ -63,8 +63,9 @@ constexpr std::string_view kHelpEnd =
     "mode (set-id bits dropped).\n"
     "\n"
     "Exit status: 0 planned, 2 usage error, 65 a row or the header cannot be planned,\n"
-    "66 FILE cannot be opened or read, 73 OUT cannot be made, 74 writing failed\n"
-    "(this help and the version too).\n"
+    "66 FILE cannot be opened or read, 71 out of memory (or another failure of the\n"
+    "system; OUT stays as it was), 73 OUT cannot be made, 74 writing failed (this\n"
+    "help and the version too).\n"
     "See tovanic-plan(1).\n";
 
 } // namespace

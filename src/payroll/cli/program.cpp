@@ -15,7 +15,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -210,9 +212,9 @@ void openSink(const Arguments &arguments, const Output &output, const Records &r
     sink.text.emplace(*sink.buffer);
 }
 
-// Plans every row into the output. The rows planned before an error still
-// reach standard output or a device; a file named by -o is dropped whole, as
-// it is when a row is bad. Throws what planRows throws.
+// Plans every row into the output. The rows planned before a bad input
+// still reach standard output or a device; a file named by -o is dropped
+// whole, as it is when a row is bad. Throws what planRows throws.
 PlanSummary plan(const Arguments &arguments, const Input &input, Output &output) {
     Records records(input.fd);
     RecordSource &source = openRecords(arguments, input, records);
@@ -229,6 +231,8 @@ PlanSummary plan(const Arguments &arguments, const Input &input, Output &output)
         summary = planRows(source, input.name, sink.output(), options);
     } catch (const WriteError &) {
         throw;
+    } catch (const std::exception &) {
+        throw; // memory run out, or the like: nothing more is written
     } catch (...) {
         if (!output.replacing)
             sink.finish();
@@ -300,9 +304,7 @@ void tellSummary(const Arguments &arguments, const PlanSummary &summary) {
     say(line);
 }
 
-} // namespace
-
-int runPlanProgram(int argc, char **argv) {
+int planProgram(int argc, char **argv) {
     const std::optional<Arguments> parsed = parseArguments(argc, argv);
     if (!parsed)
         return kExitUsage;
@@ -327,6 +329,23 @@ int runPlanProgram(int argc, char **argv) {
     if (!arguments.quiet)
         tellSummary(arguments, summary);
     return kExitOk;
+}
+
+} // namespace
+
+int runPlanProgram(int argc, char **argv) noexcept {
+    // Whatever fails, the output's new file goes as the stack unwinds, and
+    // OUT stays as it was.
+    try {
+        return planProgram(argc, argv);
+    } catch (const std::bad_alloc &) {
+        say("out of memory");
+    } catch (const std::exception &error) {
+        say(error.what()); // threads that cannot start, say
+    } catch (...) {
+        say("an unknown failure");
+    }
+    return kExitOsError;
 }
 
 } // namespace tovanic::payroll
