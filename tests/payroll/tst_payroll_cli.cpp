@@ -79,6 +79,9 @@ class TestPayrollCli : public QObject {
     void helpAndVersionThatCannotBeWritten();
     void outOfMemoryIsToldAndLeavesOutAsItWas_data();
     void outOfMemoryIsToldAndLeavesOutAsItWas();
+    void anEncodingWithoutTheColumnNamesIsRefusedBeforeReading_data();
+    void anEncodingWithoutTheColumnNamesIsRefusedBeforeReading();
+    void anyEncodingForACheck();
 
   private:
     // Reads the FIFO of outputToAFifoIsWrittenThrough; its thread is started
@@ -1301,6 +1304,66 @@ void TestPayrollCli::outOfMemoryIsToldAndLeavesOutAsItWas() {
     QCOMPARE(QDir(directory.path())
                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
              files);
+}
+
+void TestPayrollCli::anEncodingWithoutTheColumnNamesIsRefusedBeforeReading_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("message");
+    const QByteArray see = " (see tovanic-plan --help)\n";
+    QTest::newRow("ASCII named") << QStringList{"--output-encoding", "ASCII"}
+                                 << "tovanic-plan: the output encoding ASCII cannot hold the "
+                                    "plan's column names (月薪, …)" +
+                                        see;
+    QTest::newRow("Latin-1 named, shortened")
+        << QStringList{"--output-enc=ISO-8859-1", "-q"}
+        << "tovanic-plan: the output encoding ISO-8859-1 cannot hold the plan's column names "
+           "(月薪, …)" +
+               see;
+    // Big5 has 月薪 but not the simplified 数 (數) nor 税 (稅).
+    QTest::newRow("Big5, the first name it has not")
+        << QStringList{"--output-encoding=BIG5", "--exact"}
+        << "tovanic-plan: the output encoding BIG5 cannot hold the plan's column names "
+           "(多一分月数, …)" +
+               see;
+    // Shift JIS has 月薪 and 多一分月数, not 奖 (獎).
+    QTest::newRow("Shift JIS, the columns of 2019")
+        << QStringList{"--rules=2019", "--output-encoding", "SHIFT_JIS"}
+        << "tovanic-plan: the output encoding SHIFT_JIS cannot hold the plan's column names "
+           "(一次性奖金, …)" +
+               see;
+    QTest::newRow("the input's kept for the output")
+        << QStringList{"--encoding", "ascii"}
+        << "tovanic-plan: the output encoding ascii (the input's) cannot hold the plan's "
+           "column names (月薪, …); name another with --output-encoding" +
+               see;
+}
+
+// The plan's header cannot be written in the encoding: told before a byte
+// is read from a pipe whose writer never writes.
+void TestPayrollCli::anEncodingWithoutTheColumnNamesIsRefusedBeforeReading() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, message);
+    QProcess process;
+    process.start(QStringLiteral(TOVANIC_PLAN_PROGRAM), arguments);
+    QVERIFY(process.waitForStarted(10000));
+    const bool finished = process.waitForFinished(10000);
+    if (!finished) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    QVERIFY2(finished, "tovanic-plan read the input");
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.readAllStandardError(), message);
+    QCOMPARE(process.exitCode(), 2);
+    QCOMPARE(process.readAllStandardOutput(), QByteArray());
+}
+
+// --check writes no header, so the encoding needs none of its names.
+void TestPayrollCli::anyEncodingForACheck() {
+    const PlanRun run = runPlan({"--check", "--encoding", "ASCII"}, "pay,months\n5000,1\n");
+    QCOMPARE(run.err,
+             QByteArray("tovanic-plan: 1 row checked; sum of 总税 45.00, sum of 节税 0.00\n"));
+    QCOMPARE(run.status, 0);
 }
 
 QTEST_GUILESS_MAIN(TestPayrollCli)

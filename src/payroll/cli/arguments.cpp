@@ -4,9 +4,12 @@
 #include "payroll/input/csv_fields.h"
 #include "payroll/input/encodings.h"
 #include "payroll/input/workbook_reader.h"
+#include "payroll/plan/annual_planner.h"
+#include "payroll/run/plan_rows.h"
 #include "payroll/text/messages.h"
 
 #include <getopt.h>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -116,6 +119,43 @@ bool take(Arguments &arguments, int option, std::string_view value) {
     }
 }
 
+// The first of the plan's column names that the encoding cannot hold, and
+// "…" after it when there are more; empty when it holds them all.
+std::string namesNotHeld(const std::string &encoding, const money::Rules &rules) {
+    using Names = std::span<const std::string_view>;
+    const Names names =
+        rules.model == money::TaxModel::Annual ? Names(kAnnualPlanColumns) : Names(kPlanColumns);
+    std::string notHeld;
+    for (const std::string_view name : names) {
+        Encoder encoder(encoding);
+        std::string converted;
+        if (encoder.convert(name, converted))
+            continue;
+        if (!notHeld.empty())
+            return notHeld + ", …";
+        notHeld = name;
+    }
+    return notHeld;
+}
+
+// Whether the text output can hold the plan's header, where its encoding is
+// known before the input is read: named, or the one named for the input;
+// false once a usage error is told.
+bool holdsThePlan(const Arguments &arguments) {
+    const std::optional<std::string> &encoding =
+        arguments.outputEncoding ? arguments.outputEncoding : arguments.encoding;
+    if (!encoding || arguments.check || (arguments.output && isWorkbookName(*arguments.output)))
+        return true;
+    const std::string notHeld = namesNotHeld(*encoding, *arguments.rules);
+    if (notHeld.empty())
+        return true;
+    sayUsage("the output encoding " + *encoding +
+             (arguments.outputEncoding ? "" : " (the input's)") +
+             " cannot hold the plan's column names (" + notHeld + ")" +
+             (arguments.outputEncoding ? "" : "; name another with --output-encoding"));
+    return false;
+}
+
 // Checks the options against each other and against FILE and OUT; false
 // once a usage error is told.
 bool fitTogether(const Arguments &arguments) {
@@ -175,7 +215,7 @@ std::optional<Arguments> parseArguments(int argc, char **argv) {
         }
         arguments.input = std::string(words[i]);
     }
-    if (!fitTogether(arguments))
+    if (!fitTogether(arguments) || !holdsThePlan(arguments))
         return std::nullopt;
     return arguments;
 }
