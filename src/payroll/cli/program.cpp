@@ -245,6 +245,11 @@ PlanSummary plan(const Arguments &arguments, const Input &input, Output &output)
     return summary;
 }
 
+int outOfMemory() {
+    say("out of memory");
+    return kExitOsError;
+}
+
 // Plans, and tells what stopped it: kExitOk or the status.
 int planTold(const Arguments &arguments, const Input &input, Output &output, PlanSummary &summary) {
     try {
@@ -260,9 +265,14 @@ int planTold(const Arguments &arguments, const Input &input, Output &output, Pla
              " text (byte " + byte + "); name the file's encoding with --encoding");
         return kExitDataError;
     } catch (const ReadError &error) {
+        if (error.error == ENOMEM)
+            return outOfMemory();
         say("cannot read " + input.name + ": " + std::strerror(error.error));
         return kExitNoInput;
     } catch (const WriteError &error) {
+        // The libraries of workbooks tell of memory as a failed write.
+        if (error.error == ENOMEM)
+            return outOfMemory();
         say("cannot write " + arguments.output.value_or("the output") + ": " +
             std::strerror(error.error));
         return kExitIoError;
@@ -339,7 +349,7 @@ int runPlanProgram(int argc, char **argv) noexcept {
     try {
         return planProgram(argc, argv);
     } catch (const std::bad_alloc &) {
-        say("out of memory");
+        return outOfMemory();
     } catch (const std::exception &error) {
         say(error.what()); // threads that cannot start, say
     } catch (...) {
