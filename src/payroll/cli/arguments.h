@@ -21,8 +21,13 @@ struct Arguments {
     bool fromStdin() const { return !input || *input == "-"; }
 };
 
-// Reads the arguments. A usage error is told on standard error and gives
-// none.
+// Reads the arguments with getopt_long: short options grouped, a value in
+// the same word or the next, a long option cut short where no other starts
+// the same, -- ending the options, FILE before them or among them. A usage
+// error is told on standard error and gives none: getopt_long's message
+// followed by kSeeHelp on a line of its own, or the program's, which ends in
+// kSeeHelp; an output encoding that cannot hold the plan's column names is
+// one, so that nothing is read in vain.
 std::optional<Arguments> parseArguments(int argc, char **argv);
 
 } // namespace tovanic::payroll
