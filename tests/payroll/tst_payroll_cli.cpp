@@ -1,6 +1,7 @@
 #include "plan_program.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -14,9 +15,14 @@
 #include <memory>
 #include <mutex>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+
+#ifndef TOVANIC_TEST_SANITIZED
+#define TOVANIC_TEST_SANITIZED 0
+#endif
 
 class TestPayrollCli : public QObject {
     Q_OBJECT
@@ -64,7 +70,18 @@ class TestPayrollCli : public QObject {
     void outputKeepsItsMode();
     void outputKeepsItsOwner();
     void aKilledRunLeavesNoFileBehind();
+    void optionForms_data();
+    void optionForms();
+    void optionErrors_data();
+    void optionErrors();
     void helpAndVersion();
+    void helpAndVersionThatCannotBeWritten_data();
+    void helpAndVersionThatCannotBeWritten();
+    void outOfMemoryIsToldAndLeavesOutAsItWas_data();
+    void outOfMemoryIsToldAndLeavesOutAsItWas();
+    void anEncodingWithoutTheColumnNamesIsRefusedBeforeReading_data();
+    void anEncodingWithoutTheColumnNamesIsRefusedBeforeReading();
+    void anyEncodingForACheck();
 
   private:
     // Reads the FIFO of outputToAFifoIsWrittenThrough; its thread is started
@@ -325,12 +342,12 @@ void TestPayrollCli::badArgumentsAndFiles_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("message");
-    QTest::newRow("unknown option")
-        << QStringList{"--fast", "-o", "plan.csv", "pay.csv"} << 2
-        << QByteArray("tovanic-plan: unknown option --fast (see tovanic-plan --help)\n");
-    QTest::newRow("-o without a name")
-        << QStringList{"pay.csv", "-o"} << 2
-        << QByteArray("tovanic-plan: option -o needs a file name (see tovanic-plan --help)\n");
+    QTest::newRow("unknown option") << QStringList{"--fast", "-o", "plan.csv", "pay.csv"} << 2
+                                    << QByteArray("tovanic-plan: unrecognized option '--fast'\n"
+                                                  "(see tovanic-plan --help)\n");
+    QTest::newRow("-o without a name") << QStringList{"pay.csv", "-o"} << 2
+                                       << QByteArray("tovanic-plan: option requires an argument -- "
+                                                     "'o'\n(see tovanic-plan --help)\n");
     QTest::newRow("two input files")
         << QStringList{"-o", "plan.csv", "pay.csv", "pay.csv"} << 2
         << QByteArray(
@@ -1017,6 +1034,141 @@ void TestPayrollCli::aKilledRunLeavesNoFileBehind() {
              QStringList{"plan.csv"});
 }
 
+void TestPayrollCli::optionForms_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input"); // on standard input
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("written"); // to plan.csv
+    const QByteArray none = "(no file)";
+    const QByteArray semicolons = payrollPlan(";");
+    // As tst_payroll_rules works it out: 30000 a month from January, 11500
+    // deducted a month, all of it wages.
+    const QByteArray annual =
+        "pay,months,special,additional,月薪,多一分月数,一次性奖金,奖金税,全年综合所得税,1月预扣,"
+        "2月预扣,3月预扣,4月预扣,5月预扣,6月预扣,7月预扣,8月预扣,9月预扣,10月预扣,11月预扣,"
+        "12月预扣,预扣合计,总税,已扣税,全部并入综合所得总税,节税\n360000,12,4500,2000,30000.00,0,"
+        "0.00,0.00,27480.00,555.00,625.00,1850.00,1850.00,1850.00,1850.00,1850.00,2250.00,"
+        "3700.00,3700.00,3700.00,3700.00,27480.00,27480.00,0.00,27480.00,0.00\n";
+    QTest::newRow("-qo OUT") << QStringList{"-qo", "plan.csv", "pay.csv"} << QByteArray()
+                             << QByteArray() << kTwoPlans;
+    QTest::newRow("-qoOUT") << QStringList{"-qoplan.csv", "pay.csv"} << QByteArray() << QByteArray()
+                            << kTwoPlans;
+    QTest::newRow("--output=OUT") << QStringList{"--quiet", "--output=plan.csv", "pay.csv"}
+                                  << QByteArray() << QByteArray() << kTwoPlans;
+    QTest::newRow("--output OUT") << QStringList{"--quiet", "--output", "plan.csv", "pay.csv"}
+                                  << QByteArray() << QByteArray() << kTwoPlans;
+    QTest::newRow("FILE before the options") << QStringList{"pay.csv", "-q", "-o", "plan.csv"}
+                                             << QByteArray() << QByteArray() << kTwoPlans;
+    QTest::newRow("-qd; joined") << QStringList{"-qd;", "semicolons.csv"} << QByteArray()
+                                 << semicolons << none;
+    QTest::newRow("-qd ; apart") << QStringList{"-qd", ";", "semicolons.csv"} << QByteArray()
+                                 << semicolons << none;
+    QTest::newRow("--del=; shortened")
+        << QStringList{"--del=;", "-q", "semicolons.csv"} << QByteArray() << semicolons << none;
+    QTest::newRow("--qu shortened")
+        << QStringList{"--qu", "pay.csv"} << QByteArray() << kTwoPlans << none;
+    QTest::newRow("--fold and --r shortened")
+        << QStringList{"--r", "2019", "--fold", "-q", "annual.csv"} << QByteArray() << annual
+        << none;
+    QTest::newRow("--enc shortened") << QStringList{"-q", "--enc", "GBK", "gbk.csv"} << QByteArray()
+                                     << encoded(kTwoPlans, "GBK") << none;
+    QTest::newRow("- for standard input")
+        << QStringList{"-q", "-"} << kTwoRows << kTwoPlans << none;
+    QTest::newRow("-- before a FILE that starts with -")
+        << QStringList{"-q", "--", "-pay.csv"} << QByteArray() << kTwoPlans << none;
+    QTest::newRow("-- before -") << QStringList{"-q", "--", "-"} << kTwoRows << kTwoPlans << none;
+}
+
+// Every form of the options that getopt_long reads: grouped short options,
+// a value joined or in the next word, long options shortened, -- ending the
+// options.
+void TestPayrollCli::optionForms() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, written);
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    writeFile(directory.filePath("pay.csv"), kTwoRows);
+    writeFile(directory.filePath("-pay.csv"), kTwoRows);
+    writeFile(directory.filePath("semicolons.csv"), payroll(";"));
+    writeFile(directory.filePath("gbk.csv"), encoded(kTwoRows, "GBK"));
+    writeFile(directory.filePath("annual.csv"),
+              "pay,months,special,additional\n360000,12,4500,2000\n");
+    const PlanRun run = runPlan(arguments, input, directory.path());
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, out);
+    QCOMPARE(readFile(directory.filePath("plan.csv")), written);
+}
+
+void TestPayrollCli::optionErrors_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("message");
+    const QByteArray see = "(see tovanic-plan --help)\n";
+    QTest::newRow("unknown short option")
+        << QStringList{"-x", "pay.csv"} << "tovanic-plan: invalid option -- 'x'\n" + see;
+    QTest::newRow("unknown short option in a group")
+        << QStringList{"-qx", "pay.csv"} << "tovanic-plan: invalid option -- 'x'\n" + see;
+    QTest::newRow("unknown long option with a value")
+        << QStringList{"--fast=yes", "pay.csv"}
+        << "tovanic-plan: unrecognized option '--fast=yes'\n" + see;
+    QTest::newRow("--quiet=yes") << QStringList{"--quiet=yes", "pay.csv"}
+                                 << "tovanic-plan: option '--quiet' doesn't allow an argument\n" +
+                                        see;
+    QTest::newRow("--qu=yes shortened")
+        << QStringList{"--qu=yes", "pay.csv"}
+        << "tovanic-plan: option '--quiet' doesn't allow an argument\n" + see;
+    QTest::newRow("--e ambiguous")
+        << QStringList{"--e", "GBK", "pay.csv"}
+        << "tovanic-plan: option '--e' is ambiguous; possibilities: '--exact' '--encoding'\n" + see;
+    // Every start of --output is one of --output-encoding too.
+    QTest::newRow("--out= ambiguous") << QStringList{"--out=plan.csv", "pay.csv"}
+                                      << "tovanic-plan: option '--out=plan.csv' is ambiguous; "
+                                         "possibilities: '--output' '--output-encoding'\n" +
+                                             see;
+    QTest::newRow("-qd without a separator")
+        << QStringList{"pay.csv", "-qd"}
+        << "tovanic-plan: option requires an argument -- 'd'\n" + see;
+    QTest::newRow("--sheet without a name")
+        << QStringList{"pay.xlsx", "--sheet"}
+        << "tovanic-plan: option '--sheet' requires an argument\n" + see;
+    QTest::newRow("--output= empty") << QStringList{"--output=", "pay.csv"}
+                                     << "tovanic-plan: the output file name is empty " + see;
+    QTest::newRow("-o empty") << QStringList{"-o", "", "pay.csv"}
+                              << "tovanic-plan: the output file name is empty " + see;
+    QTest::newRow("-qo OUT with --check")
+        << QStringList{"-qo", "plan.csv", "--check", "pay.csv"}
+        << "tovanic-plan: --check writes no plan, so no -o " + see;
+    QTest::newRow("an option after -- is a FILE")
+        << QStringList{"pay.csv", "--", "-q"}
+        << "tovanic-plan: more than one input file: -q " + see;
+    QTest::newRow("a second FILE before the options")
+        << QStringList{"pay.csv", "pay.csv", "-q"}
+        << "tovanic-plan: more than one input file: pay.csv " + see;
+    QTest::newRow("-d: unknown separator")
+        << QStringList{"-qd:", "pay.csv"}
+        << "tovanic-plan: unknown separator \":\" (, ; tab |) " + see;
+}
+
+// A usage error stops the program before it reads or writes anything: the
+// message of getopt_long or the program's own, and status 2.
+void TestPayrollCli::optionErrors() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, message);
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    writeFile(directory.filePath("pay.csv"), kTwoRows);
+    writeFile(directory.filePath("plan.csv"), kUntouched);
+    const PlanRun run = runPlan(arguments, {}, directory.path());
+    QCOMPARE(run.err, message);
+    QCOMPARE(run.status, 2);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(readFile(directory.filePath("plan.csv")), kUntouched);
+    QCOMPARE(QDir(directory.path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"pay.csv", "plan.csv"}));
+}
+
 void TestPayrollCli::helpAndVersion() {
     const PlanRun version = runPlan({"--version"});
     QCOMPARE(version.status, 0);
@@ -1029,6 +1181,189 @@ void TestPayrollCli::helpAndVersion() {
          {"\n  -d, --delimiter=C ", "\n      --encoding=NAME ", "\n      --output-encoding=NAME ",
           "\n      --check ", "66 FILE cannot be opened or read"})
         QVERIFY2(help.out.contains(option), option);
+}
+
+void TestPayrollCli::helpAndVersionThatCannotBeWritten_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("--help") << QStringList{"--help"};
+    QTest::newRow("-h") << QStringList{"-h"};
+    QTest::newRow("--version") << QStringList{"--version"};
+    QTest::newRow("--ver shortened") << QStringList{"--ver"};
+}
+
+// Standard output on a full disk: the failed write is told, with the status
+// of every other.
+void TestPayrollCli::helpAndVersionThatCannotBeWritten() {
+    QFETCH(QStringList, arguments);
+    if (!QFile::exists("/dev/full"))
+        QSKIP("no /dev/full here");
+    QProcess process;
+    process.setStandardOutputFile("/dev/full");
+    process.start(QStringLiteral(TOVANIC_PLAN_PROGRAM), arguments);
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.readAllStandardError(),
+             QByteArray("tovanic-plan: cannot write the output: No space left on device\n"));
+    QCOMPARE(process.exitCode(), 74);
+}
+
+namespace {
+
+// An address space that holds tovanic-plan planning a small payroll (it
+// takes about 14 MiB), not one planning rows of 1 MiB (about 24 MiB with no
+// worker thread, more with them).
+constexpr rlim_t kSmallAddressSpace = rlim_t{20} << 20;
+
+// tovanic-plan run in kSmallAddressSpace in `directory`; `feed`, if not -1,
+// a FIFO written to until the program ends.
+PlanRun runInSmallSpace(const QStringList &arguments, const QString &directory, int feed = -1) {
+    QProcess process;
+    process.setWorkingDirectory(directory);
+    process.setChildProcessModifier([] {
+        const rlimit limit{kSmallAddressSpace, kSmallAddressSpace};
+        ::setrlimit(RLIMIT_AS, &limit);
+    });
+    process.start(QStringLiteral(TOVANIC_PLAN_PROGRAM), arguments);
+    PlanRun run;
+    if (!process.waitForStarted(10000))
+        return run;
+    process.closeWriteChannel();
+    const QByteArray block(1 << 16, 'x');
+    QElapsedTimer timer;
+    timer.start();
+    while (!process.waitForFinished(10) && process.state() != QProcess::NotRunning) {
+        if (timer.elapsed() > 30000) {
+            process.kill();
+            process.waitForFinished(5000);
+            qWarning("tovanic-plan did not finish within 30 s");
+            return run;
+        }
+        while (feed >= 0 && ::write(feed, block.constData(), block.size()) > 0) {
+        }
+    }
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return run;
+}
+
+} // namespace
+
+void TestPayrollCli::outOfMemoryIsToldAndLeavesOutAsItWas_data() {
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<bool>("fifo");
+    // Read a batch at a time: memory runs out on the reading thread or on a
+    // worker's.
+    QTest::newRow("rows of 1 MiB") << "wide.csv" << false;
+    // A workbook is read from its end, so the bytes of a FIFO are kept.
+    QTest::newRow("a workbook on a FIFO that never ends") << "pay.xlsx" << true;
+}
+
+// Memory that runs out is told in one line with status 71, not a signal; OUT
+// stays as it was and the new file beside it goes.
+void TestPayrollCli::outOfMemoryIsToldAndLeavesOutAsItWas() {
+    QFETCH(QString, input);
+    QFETCH(bool, fifo);
+    if (TOVANIC_TEST_SANITIZED)
+        QSKIP("the sanitizers' shadow memory does not fit in a small address space");
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    writeFile(directory.filePath("plan.csv"), kUntouched);
+    // The space is enough to plan at all.
+    writeFile(directory.filePath("small.csv"), kTwoRows);
+    const PlanRun small = runInSmallSpace({"-q", "small.csv"}, directory.path());
+    QCOMPARE(small.err, QByteArray());
+    QCOMPARE(small.status, 0);
+    QCOMPARE(small.out, kTwoPlans);
+
+    const QByteArray path = QFile::encodeName(directory.filePath(input));
+    int feed = -1;
+    if (fifo) {
+        QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        // Open for writing too, so that the program's reading never ends.
+        feed = ::open(path.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        QVERIFY(feed >= 0);
+        ::fcntl(feed, F_SETPIPE_SZ, 1 << 20);
+    } else {
+        QFile file(QString::fromLocal8Bit(path));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(kHeader.chopped(1) + ",备注\n");
+        const QByteArray wide(1040000, 'w');
+        for (int i = 0; i < 16; ++i)
+            file.write("员工" + QByteArray::number(i) + ",100000,12,0," + wide + '\n');
+    }
+    const PlanRun run = runInSmallSpace({"-q", "-o", "plan.csv", input}, directory.path(), feed);
+    if (feed >= 0)
+        ::close(feed);
+    QCOMPARE(run.err, QByteArray("tovanic-plan: out of memory\n"));
+    QCOMPARE(run.status, 71);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(readFile(directory.filePath("plan.csv")), kUntouched);
+    QStringList files{input, "plan.csv", "small.csv"};
+    files.sort();
+    QCOMPARE(QDir(directory.path())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             files);
+}
+
+void TestPayrollCli::anEncodingWithoutTheColumnNamesIsRefusedBeforeReading_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("message");
+    const QByteArray see = " (see tovanic-plan --help)\n";
+    QTest::newRow("ASCII named") << QStringList{"--output-encoding", "ASCII"}
+                                 << "tovanic-plan: the output encoding ASCII cannot hold the "
+                                    "plan's column names (月薪, …)" +
+                                        see;
+    QTest::newRow("Latin-1 named, shortened")
+        << QStringList{"--output-enc=ISO-8859-1", "-q"}
+        << "tovanic-plan: the output encoding ISO-8859-1 cannot hold the plan's column names "
+           "(月薪, …)" +
+               see;
+    // Big5 has 月薪 but not the simplified 数 (數) nor 税 (稅).
+    QTest::newRow("Big5, the first name it has not")
+        << QStringList{"--output-encoding=BIG5", "--exact"}
+        << "tovanic-plan: the output encoding BIG5 cannot hold the plan's column names "
+           "(多一分月数, …)" +
+               see;
+    // Shift JIS has 月薪 and 多一分月数, not 奖 (獎).
+    QTest::newRow("Shift JIS, the columns of 2019")
+        << QStringList{"--rules=2019", "--output-encoding", "SHIFT_JIS"}
+        << "tovanic-plan: the output encoding SHIFT_JIS cannot hold the plan's column names "
+           "(一次性奖金, …)" +
+               see;
+    QTest::newRow("the input's kept for the output")
+        << QStringList{"--encoding", "ascii"}
+        << "tovanic-plan: the output encoding ascii (the input's) cannot hold the plan's "
+           "column names (月薪, …); name another with --output-encoding" +
+               see;
+}
+
+// The plan's header cannot be written in the encoding: told before a byte
+// is read from a pipe whose writer never writes.
+void TestPayrollCli::anEncodingWithoutTheColumnNamesIsRefusedBeforeReading() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, message);
+    QProcess process;
+    process.start(QStringLiteral(TOVANIC_PLAN_PROGRAM), arguments);
+    QVERIFY(process.waitForStarted(10000));
+    const bool finished = process.waitForFinished(10000);
+    if (!finished) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    QVERIFY2(finished, "tovanic-plan read the input");
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.readAllStandardError(), message);
+    QCOMPARE(process.exitCode(), 2);
+    QCOMPARE(process.readAllStandardOutput(), QByteArray());
+}
+
+// --check writes no header, so the encoding needs none of its names.
+void TestPayrollCli::anyEncodingForACheck() {
+    const PlanRun run = runPlan({"--check", "--encoding", "ASCII"}, "pay,months\n5000,1\n");
+    QCOMPARE(run.err,
+             QByteArray("tovanic-plan: 1 row checked; sum of 总税 45.00, sum of 节税 0.00\n"));
+    QCOMPARE(run.status, 0);
 }
 
 QTEST_GUILESS_MAIN(TestPayrollCli)

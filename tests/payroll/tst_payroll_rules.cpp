@@ -269,8 +269,8 @@ void TestPayrollRules::badRulesArguments_data() {
                       "2019) (see tovanic-plan --help)\n");
     QTest::newRow("--rules without a name")
         << QStringList{"--rules"}
-        << QByteArray("tovanic-plan: option --rules needs the name of the rules (2008-03, "
-                      "2011-09, 2018-10, 2019) (see tovanic-plan --help)\n");
+        << QByteArray("tovanic-plan: option '--rules' requires an argument\n"
+                      "(see tovanic-plan --help)\n");
     QTest::newRow("--exact under 2019")
         << QStringList{"--exact", "--rules", "2019"}
         << QByteArray("tovanic-plan: --exact plans only under the rules 2011-09 (see "

@@ -1,5 +1,5 @@
 #include "payroll/cli/program.h"
 
 int main(int argc, char **argv) {
-    return tovanic::payroll::runCommandLine(argc, argv);
+    return tovanic::payroll::runPlanProgram(argc, argv);
 }

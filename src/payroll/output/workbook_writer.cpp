@@ -2,6 +2,7 @@
 
 #include "core/amount_text.h"
 #include "payroll/output/output_buffer.h"
+#include "payroll/output/temporary_file.h"
 #include "payroll/text/ascii.h"
 #include "payroll/text/cents_text.h"
 #include "payroll/text/utf8.h"
@@ -14,7 +15,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -96,15 +96,13 @@ std::string withEscapesKept(std::string_view text) {
 
 // A private file in `directory` that no name reaches, or -1 (errno set).
 int anonymousFile(const std::string &directory) {
-    const int fd = ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0)
-        return fd;
-    // A file system without unnamed files: a named one, unlinked at once.
-    std::string path = directory + "/.tovanic-workbook-XXXXXX";
-    const int named = ::mkostemp(path.data(), O_CLOEXEC);
-    if (named >= 0)
-        ::unlink(path.c_str());
-    return named;
+    // Where it has to be named: unlinked at once.
+    const std::string pattern = directory + "/.tovanic-workbook-XXXXXX";
+    std::vector<char> name(pattern.size() + 1);
+    const TemporaryFile file = openTemporaryFile(directory, pattern, name.data());
+    if (file.named)
+        ::unlink(name.data());
+    return file.fd;
 }
 
 std::string temporaryDirectory() {

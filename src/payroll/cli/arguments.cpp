@@ -1,0 +1,223 @@
+#include "payroll/cli/arguments.h"
+
+#include "payroll/cli/help.h"
+#include "payroll/input/csv_fields.h"
+#include "payroll/input/encodings.h"
+#include "payroll/input/workbook_reader.h"
+#include "payroll/output/encoder.h"
+#include "payroll/plan/plan_columns.h"
+#include "payroll/text/shown.h"
+
+#include <getopt.h>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace tovanic::payroll {
+
+namespace {
+
+// The long options without a short one, by the values getopt_long gives.
+enum LongOnly : int {
+    kSheet = 256,
+    kRules,
+    kExact,
+    kFoldBonus,
+    kCheck,
+    kEncoding,
+    kOutputEncoding,
+    kBom,
+    kVersion,
+};
+
+constexpr char kShortOptions[] = "o:d:qh";
+constexpr option kLongOptions[] = {
+    {"output", required_argument, nullptr, 'o'},
+    {"sheet", required_argument, nullptr, kSheet},
+    {"rules", required_argument, nullptr, kRules},
+    {"exact", no_argument, nullptr, kExact},
+    {"fold-bonus", no_argument, nullptr, kFoldBonus},
+    {"delimiter", required_argument, nullptr, 'd'},
+    {"check", no_argument, nullptr, kCheck},
+    {"encoding", required_argument, nullptr, kEncoding},
+    {"output-encoding", required_argument, nullptr, kOutputEncoding},
+    {"bom", no_argument, nullptr, kBom},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+// The names of the rules: "2008-03, 2011-09, ...".
+std::string ruleNames() {
+    std::string names;
+    for (const cents::Rules &rules : cents::allRules()) {
+        if (!names.empty())
+            names += ", ";
+        names += rules.name;
+    }
+    return names;
+}
+
+// Takes an option and its value (empty for one without); false once a
+// usage error is told.
+bool take(Arguments &arguments, int option, std::string_view value) {
+    switch (option) {
+    case 'o':
+        arguments.output = std::string(value);
+        return true;
+    case kSheet:
+        arguments.sheet = std::string(value);
+        return true;
+    case kRules:
+        arguments.rules = cents::findRules(value);
+        if (!arguments.rules)
+            sayUsage("unknown rules " + std::string(value) + " (the rules are " + ruleNames() +
+                     ")");
+        return arguments.rules != nullptr;
+    case kExact:
+        arguments.exact = true;
+        return true;
+    case kFoldBonus:
+        arguments.foldBonus = true;
+        return true;
+    case 'd':
+        if (value == "tab" || value == "\\t")
+            value = "\t";
+        if (value.size() != 1 || !isSeparator(value[0])) {
+            sayUsage("unknown separator " + shown(value) + " (, ; tab |)");
+            return false;
+        }
+        arguments.separator = value[0];
+        return true;
+    case kCheck:
+        arguments.check = true;
+        return true;
+    case kEncoding:
+    case kOutputEncoding:
+        if (!knownEncoding(std::string(value))) {
+            sayUsage("unknown encoding " + shown(value));
+            return false;
+        }
+        (option == kEncoding ? arguments.encoding : arguments.outputEncoding) = std::string(value);
+        return true;
+    case kBom:
+        arguments.bom = true;
+        return true;
+    case 'q':
+        arguments.quiet = true;
+        return true;
+    case 'h':
+        arguments.help = true;
+        return true;
+    case kVersion:
+        arguments.version = true;
+        return true;
+    default: // getopt_long has told what is wrong
+        tell(kSeeHelp);
+        return false;
+    }
+}
+
+// The first of the plan's column names that the encoding cannot hold, and
+// "…" after it when there are more; empty when it holds them all.
+std::string namesNotHeld(const std::string &encoding, const cents::Rules &rules) {
+    using Names = std::span<const std::string_view>;
+    const Names names =
+        rules.model == cents::TaxModel::Annual ? Names(kAnnualPlanColumns) : Names(kPlanColumns);
+    std::string notHeld;
+    for (const std::string_view name : names) {
+        Encoder encoder(encoding);
+        std::string converted;
+        if (encoder.convert(name, converted))
+            continue;
+        if (!notHeld.empty())
+            return notHeld + ", …";
+        notHeld = name;
+    }
+    return notHeld;
+}
+
+// Whether the text output can hold the plan's header, where its encoding is
+// known before the input is read: named, or the one named for the input;
+// false once a usage error is told.
+bool holdsThePlan(const Arguments &arguments) {
+    const std::optional<std::string> &encoding =
+        arguments.outputEncoding ? arguments.outputEncoding : arguments.encoding;
+    if (!encoding || arguments.check || (arguments.output && isWorkbookName(*arguments.output)))
+        return true;
+    const std::string notHeld = namesNotHeld(*encoding, *arguments.rules);
+    if (notHeld.empty())
+        return true;
+    sayUsage("the output encoding " + *encoding +
+             (arguments.outputEncoding ? "" : " (the input's)") +
+             " cannot hold the plan's column names (" + notHeld + ")" +
+             (arguments.outputEncoding ? "" : "; name another with --output-encoding"));
+    return false;
+}
+
+// Checks the options against each other and against FILE and OUT; false
+// once a usage error is told.
+bool fitTogether(const Arguments &arguments) {
+    const auto refuse = [](const std::string &what) {
+        sayUsage(what);
+        return false;
+    };
+    if (arguments.output && arguments.output->empty())
+        return refuse("the output file name is empty");
+    if (arguments.check && arguments.output)
+        return refuse("--check writes no plan, so no -o");
+    if (arguments.exact && arguments.rules != &cents::defaultRules())
+        return refuse("--exact plans only under the rules " +
+                      std::string(cents::defaultRules().name));
+    if (arguments.foldBonus && arguments.rules->model != cents::TaxModel::Annual)
+        return refuse("--fold-bonus plans only under the rules of 2019");
+    // A workbook has cells, not separators and an encoding.
+    const bool workbookIn = arguments.input && isWorkbookName(*arguments.input);
+    if (arguments.sheet && !workbookIn)
+        return refuse("--sheet reads a sheet of a workbook, a FILE whose name ends in .xlsx");
+    if (workbookIn && (arguments.separator != 0 || arguments.encoding))
+        return refuse(std::string(arguments.encoding ? "--encoding" : "--delimiter") +
+                      " is for text input, not for the workbook " + *arguments.input);
+    if (arguments.output && isWorkbookName(*arguments.output) &&
+        (arguments.outputEncoding || arguments.bom))
+        return refuse(std::string(arguments.bom ? "--bom" : "--output-encoding") +
+                      " is for text output, not for the workbook " + *arguments.output);
+    return true;
+}
+
+} // namespace
+
+std::optional<Arguments> parseArguments(int argc, char **argv) {
+    // getopt_long names the program in its messages by the first word, and
+    // puts the words that are no options after the options.
+    static char program[] = "tovanic-plan";
+    std::vector<char *> words{program};
+    for (int i = 1; i < argc; ++i)
+        words.push_back(argv[i]);
+    words.push_back(nullptr);
+    const int count = static_cast<int>(words.size()) - 1;
+
+    Arguments arguments;
+    optind = 0; // from the start, as getopt_long would on a first call
+    opterr = 1;
+    for (;;) {
+        const int option = getopt_long(count, words.data(), kShortOptions, kLongOptions, nullptr);
+        if (option == -1)
+            break;
+        if (!take(arguments, option, optarg ? std::string_view(optarg) : std::string_view()))
+            return std::nullopt;
+    }
+    for (int i = optind; i < count; ++i) {
+        if (arguments.input) {
+            sayUsage("more than one input file: " + std::string(words[i]));
+            return std::nullopt;
+        }
+        arguments.input = std::string(words[i]);
+    }
+    if (!fitTogether(arguments) || !holdsThePlan(arguments))
+        return std::nullopt;
+    return arguments;
+}
+
+} // namespace tovanic::payroll

@@ -1,0 +1,133 @@
+#include "payroll/cli/help.h"
+
+#include "core/cents_engine/schedules.h"
+
+#include <sys/uio.h>
+#include <unistd.h>
+
+#ifndef TOVANIC_VERSION
+#define TOVANIC_VERSION "unknown"
+#endif
+
+namespace tovanic::payroll {
+
+namespace {
+
+constexpr std::string_view kHelpStart =
+    "Usage: tovanic-plan [OPTIONS] [FILE]\n"
+    "Plans every row of a payroll, a CSV file or a workbook: the pay still due this\n"
+    "year (待发薪金 or pay), the months left (剩余月份数 or months) and the one-time\n"
+    "bonuses already paid (已发一次性奖金总和 or paid_bonus, optional) become equal\n"
+    "monthly wages and one bonus with the lowest tax. Reads FILE, or standard input\n"
+    "when FILE is absent or -, and writes the rows with the plan appended. A FILE or\n"
+    "OUT whose name ends in .xlsx is an Office Open XML workbook (the first sheet,\n"
+    "or the one --sheet names); the others are text.\n"
+    "\n"
+    "  -o, --output=OUT  write to OUT, replaced only once every row is planned\n"
+    "      --sheet=NAME  read the sheet NAME of the workbook FILE\n"
+    "      --rules=NAME  plan under the rules NAME (below; default 2011-09)\n"
+    "      --exact       the window's unrounded amounts instead of cents (2011-09 only)\n"
+    "      --fold-bonus  2019: no bonus, everything paid as wages\n"
+    "  -d, --delimiter=C the fields are separated by C: , ; tab (or \\t) |; without it\n"
+    "                    the one of , tab ; with which the header names the columns\n"
+    "      --check       read and check every row, write no plan\n"
+    "      --encoding=NAME  the input is in the encoding NAME (as iconv names it);\n"
+    "                    without it UTF-8, UTF-16 after a byte-order mark, or GB18030\n"
+    "                    (GBK, GB2312) when the text is that and not UTF-8\n"
+    "      --output-encoding=NAME  write the output in NAME, one that holds the\n"
+    "                    plan's column names; without it in the input's (UTF-16\n"
+    "                    as UTF-16LE after a byte-order mark)\n"
+    "      --bom         start the output with a byte-order mark\n"
+    "  -q, --quiet       no summary line on standard error\n"
+    "  -h, --help        show this help and exit\n"
+    "      --version     show the version and exit\n"
+    "\n"
+    "Short options may be grouped (-qo OUT), a value may follow its option in the\n"
+    "same word (-oOUT, --output=OUT) or come as the next, a long option may be cut\n"
+    "short where no other starts the same (--fold), and -- ends the options; FILE\n"
+    "may come before them.\n"
+    "\n"
+    "Rules:\n";
+
+constexpr std::string_view kHelpEnd =
+    "Under the rules of 2019 the rows may also have 已发工资 (wages_paid), 已预扣税\n"
+    "(withheld), 每月专项扣除 (special), 每月专项附加扣除 (additional) and 已任职月份数\n"
+    "(months_worked; empty: 12 less the months left), all optional; the plan gives what\n"
+    "each month left withholds, and the annual settlement evens out the rest.\n"
+    "\n"
+    "A row that cannot be planned is told with its line, and the reading goes on:\n"
+    "every bad row is told (the first 100), no row from the first bad one on is\n"
+    "written, and the status is 65. Rows whose cells are all empty are skipped.\n"
+    "\n"
+    "OUT a device, a FIFO or a socket is written to as it is; OUT a symbolic link:\n"
+    "the file it leads to is replaced. A replaced OUT keeps its owner, group and\n"
+    "mode (set-id bits dropped).\n"
+    "\n"
+    "Exit status: 0 planned, 2 usage error, 65 a row or the header cannot be planned,\n"
+    "66 FILE cannot be opened or read, 71 out of memory (or another failure of the\n"
+    "system; OUT stays as it was), 73 OUT cannot be made, 74 writing failed (this\n"
+    "help and the version too).\n"
+    "See tovanic-plan(1).\n";
+
+} // namespace
+
+std::string helpText() {
+    std::string text(kHelpStart);
+    for (const cents::Rules &rules : cents::allRules()) {
+        text += "  ";
+        text += rules.name;
+        text.append(9 - rules.name.size(), ' ');
+        text += rules.from;
+        text += " to ";
+        text += rules.to.empty() ? std::string_view("now") : rules.to;
+        text += rules.model == cents::TaxModel::Monthly
+                    ? ", each month's wage taxed on its own"
+                    : ", the year's wages together, withheld cumulatively";
+        if (&rules == &cents::defaultRules())
+            text += " (default)";
+        text += "\n           ";
+        text += rules.notice;
+        text += '\n';
+        if (!rules.separateBonusUntil.empty()) {
+            text += "           A one-time bonus is taxed separately until ";
+            text += rules.separateBonusUntil;
+            text += ".\n";
+        }
+    }
+    text += '\n';
+    text += kHelpEnd;
+    return text;
+}
+
+std::string versionText() {
+    return std::string(kProgram) + " " + TOVANIC_VERSION + "\n";
+}
+
+namespace {
+
+// Writes the pieces to standard error at once.
+template <std::size_t N> void tellPieces(const std::string_view (&pieces)[N]) {
+    iovec vector[N];
+    for (std::size_t i = 0; i < N; ++i)
+        vector[i] = {const_cast<char *>(pieces[i].data()), pieces[i].size()};
+    (void)!::writev(STDERR_FILENO, vector, static_cast<int>(N));
+}
+
+} // namespace
+
+void tell(std::string_view line) {
+    tellPieces({line, "\n"});
+}
+
+void say(std::string_view text) {
+    tellPieces({kProgram, ": ", text, "\n"});
+}
+
+void sayUsage(std::string_view text) {
+    std::string line(text);
+    line += ' ';
+    line += kSeeHelp;
+    say(line);
+}
+
+} // namespace tovanic::payroll
