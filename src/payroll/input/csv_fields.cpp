@@ -153,94 +153,96 @@ void CsvFields::parseQuoted(std::string_view bytes, bool cut) {
     text_.clear();
     ends_.clear();
     fields_.clear();
-    enum class State { FieldStart, Unquoted, Quoted, QuoteInQuoted, CarriageReturn };
     State state = State::FieldStart;
     const char *p = bytes.data();
     const char *const end = p + bytes.size();
     for (;;) {
-        if (p == end) {
-            if (cut)
-                failHere(CsvError::RecordTooLong);
-            switch (state) {
-            case State::Quoted:
-                failHere(CsvError::UnclosedQuote);
-            case State::CarriageReturn:
-                failHere(CsvError::BareCarriageReturn);
-            default:
-                endRecord();
-                return;
-            }
-        }
-        if (state == State::Unquoted || state == State::FieldStart) {
-            // The run of plain bytes up to the next one that means something.
-            const char *stop = p;
-            const bool *const stops = stops_;
-            while (stop < end && !stops[static_cast<unsigned char>(*stop)])
-                ++stop;
-            if (stop > p) {
-                text_.append(p, static_cast<std::size_t>(stop - p));
-                p = stop;
-                state = State::Unquoted;
-                checkLength();
-                continue;
-            }
-        } else if (state == State::Quoted) {
-            const void *quote = std::memchr(p, '"', static_cast<std::size_t>(end - p));
-            const char *stop = quote ? static_cast<const char *>(quote) : end;
-            text_.append(p, static_cast<std::size_t>(stop - p));
-            p = stop;
-            checkLength();
-            if (p == end)
-                continue;
-        }
-
-        const char c = *p++;
-        switch (state) {
-        case State::FieldStart:
-        case State::Unquoted:
-            if (c == separator_) {
-                endField();
-                text_.push_back(separator_);
-                state = State::FieldStart;
-            } else if (c == '\n') {
-                endRecord();
-                return;
-            } else if (c == '\r') {
-                state = State::CarriageReturn;
-            } else if (c == '"') {
-                if (state == State::Unquoted)
-                    failHere(CsvError::QuoteInUnquotedField);
-                quoted_ = true;
-                state = State::Quoted;
-            }
-            break;
-        case State::Quoted: // c is the quote that stopped the run
-            state = State::QuoteInQuoted;
-            break;
-        case State::QuoteInQuoted:
-            if (c == '"') {
-                text_.push_back('"');
-                state = State::Quoted;
-            } else if (c == separator_) {
-                endField();
-                text_.push_back(separator_);
-                state = State::FieldStart;
-            } else if (c == '\n') {
-                endRecord();
-                return;
-            } else if (c == '\r') {
-                state = State::CarriageReturn;
-            } else {
-                failHere(CsvError::TextAfterClosingQuote);
-            }
-            break;
-        case State::CarriageReturn:
-            if (c != '\n')
-                failHere(CsvError::BareCarriageReturn);
-            endRecord();
+        p = takeRun(state, p, end);
+        if (p == end)
+            return endInput(state, cut);
+        if (takeByte(state, *p++))
             return;
-        }
     }
+}
+
+// The run of bytes up to the next one that means something in the state:
+// plain bytes outside quotes, anything but a quote inside them. Returns
+// where it stops.
+const char *CsvFields::takeRun(State &state, const char *p, const char *end) {
+    const char *stop = p;
+    if (state == State::Unquoted || state == State::FieldStart) {
+        const bool *const stops = stops_;
+        while (stop < end && !stops[static_cast<unsigned char>(*stop)])
+            ++stop;
+        if (stop > p)
+            state = State::Unquoted;
+    } else if (state == State::Quoted) {
+        const void *quote = std::memchr(p, '"', static_cast<std::size_t>(end - p));
+        stop = quote ? static_cast<const char *>(quote) : end;
+    }
+    if (stop > p) {
+        text_.append(p, static_cast<std::size_t>(stop - p));
+        checkLength();
+    }
+    return stop;
+}
+
+// One byte that means something in the state; true when it ends the record.
+bool CsvFields::takeByte(State &state, char c) {
+    switch (state) {
+    case State::FieldStart:
+    case State::Unquoted:
+        if (c == separator_) {
+            endField();
+            text_.push_back(separator_);
+            state = State::FieldStart;
+        } else if (c == '\n') {
+            endRecord();
+            return true;
+        } else if (c == '\r') {
+            state = State::CarriageReturn;
+        } else if (c == '"') {
+            if (state == State::Unquoted)
+                failHere(CsvError::QuoteInUnquotedField);
+            quoted_ = true;
+            state = State::Quoted;
+        }
+        return false;
+    case State::Quoted: // c is the quote that stopped the run
+        state = State::QuoteInQuoted;
+        return false;
+    case State::QuoteInQuoted:
+        if (c == '"') {
+            text_.push_back('"');
+            state = State::Quoted;
+            return false;
+        }
+        if (c == '\r') {
+            state = State::CarriageReturn;
+            return false;
+        }
+        if (c != separator_ && c != '\n')
+            failHere(CsvError::TextAfterClosingQuote);
+        state = State::Unquoted;
+        return takeByte(state, c); // after a closing quote as after plain text
+    case State::CarriageReturn:
+        if (c != '\n')
+            failHere(CsvError::BareCarriageReturn);
+        endRecord();
+        return true;
+    }
+    return false;
+}
+
+// The input ends in the state.
+void CsvFields::endInput(State state, bool cut) {
+    if (cut)
+        failHere(CsvError::RecordTooLong);
+    if (state == State::Quoted)
+        failHere(CsvError::UnclosedQuote);
+    if (state == State::CarriageReturn)
+        failHere(CsvError::BareCarriageReturn);
+    endRecord();
 }
 
 std::string csvErrorText(const CsvError &error, std::string_view columnName) {

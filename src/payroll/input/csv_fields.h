@@ -1,5 +1,6 @@
 #pragma once
 
+#include "payroll/input/source_rows.h"
 #include "payroll/text/utf8.h"
 
 #include <cstddef>
@@ -43,7 +44,7 @@ std::string csvErrorText(const CsvError &error, std::string_view columnName);
 class CsvFields {
   public:
     // A record longer than this is refused rather than held.
-    static constexpr std::size_t kMaxRecordBytes = std::size_t{1} << 20;
+    static constexpr std::size_t kMaxRecordBytes = payroll::kMaxRecordBytes;
 
     CsvFields() { setSeparator(','); }
 
@@ -66,7 +67,12 @@ class CsvFields {
 
   private:
     bool parsePlain(std::string_view bytes);
+    // The states of parseQuoted between two bytes.
+    enum class State { FieldStart, Unquoted, Quoted, QuoteInQuoted, CarriageReturn };
     void parseQuoted(std::string_view bytes, bool cut);
+    const char *takeRun(State &state, const char *p, const char *end);
+    bool takeByte(State &state, char c);
+    void endInput(State state, bool cut);
     void endField();
     void endRecord();
     [[noreturn]] void fail(CsvError::Kind kind, std::string_view text,

@@ -9,6 +9,10 @@
 
 namespace tovanic::payroll {
 
+// The most a record may hold, of any source: the fields of a text joined by
+// their separators, the texts of a sheet's row and a separator between each.
+inline constexpr std::size_t kMaxRecordBytes = std::size_t{1} << 20;
+
 // A column that is none: a place that is a whole record, a column the input
 // does not have.
 inline constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
