@@ -29,7 +29,8 @@ struct WorkbookReader::State {
     std::string sheetName;
     std::unique_ptr<zip_t, ArchiveDiscard> archive;
     SharedStrings sharedStrings;
-    SheetRows rows{inputName, sheetName, sharedStrings};
+    DateStyles dateStyles; // whose formats the records point to
+    SheetRows rows{inputName, sheetName, sharedStrings, dateStyles};
     std::unique_ptr<PartStream> sheet; // parsed into `rows`, which outlive it
     std::exception_ptr failure;        // thrown once the rows before it are handed out
     bool sheetDone = false;
@@ -40,6 +41,7 @@ struct WorkbookReader::State {
         PartStream(archive.get(), partName, inputName, handler).parseAll();
     }
     const SheetEntry &chosen(const std::vector<SheetEntry> &sheets, std::string_view wanted) const;
+    void loadStyles(const RelationshipsHandler &relationships);
 };
 
 WorkbookReader::~WorkbookReader() = default;
@@ -155,8 +157,21 @@ void WorkbookReader::State::load(std::string_view wanted) {
     }
     sharedStrings.text.shrink_to_fit();
     sharedStrings.ends.shrink_to_fit();
+    loadStyles(relationships);
 
     sheet = std::make_unique<PartStream>(zip, target->second, inputName, rows);
+}
+
+// Which cell formats show dates; a workbook without styles has no dates.
+void WorkbookReader::State::loadStyles(const RelationshipsHandler &relationships) {
+    std::string stylesPart = relationships.styles;
+    if (stylesPart.empty() && PartStream::exists(archive.get(), "xl/styles.xml"))
+        stylesPart = "xl/styles.xml";
+    if (stylesPart.empty())
+        return;
+    StylesHandler styles(inputName);
+    parse(stylesPart, styles);
+    dateStyles = styles.dateStyles();
 }
 
 // The sheet of that name, or the first.
@@ -184,6 +199,7 @@ const SheetEntry &WorkbookReader::State::chosen(const std::vector<SheetEntry> &s
 bool WorkbookReader::read(SourceRows &into, std::size_t mostRecords, std::size_t mostBytes) {
     State &state = *state_;
     into.split = true;
+    into.formats = state.dateStyles.formats;
     std::size_t handed = 0;
     for (;;) {
         if (state.rows.handOut(into, mostRecords, mostBytes, handed))

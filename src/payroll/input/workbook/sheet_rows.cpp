@@ -31,8 +31,8 @@ SourceRows splitRows() {
 } // namespace
 
 SheetRows::SheetRows(const std::string &inputName, const std::string &sheetName,
-                     const SharedStrings &sharedStrings)
-    : inputName_(inputName), sheetName_(sheetName), sharedStrings_(sharedStrings),
+                     const SharedStrings &sharedStrings, const DateStyles &styles)
+    : inputName_(inputName), sheetName_(sheetName), sharedStrings_(sharedStrings), styles_(styles),
       pending_(splitRows()) {}
 
 void SheetRows::fail(const std::string &place, std::string_view what) {
@@ -56,7 +56,8 @@ void SheetRows::start(std::string_view name, const XML_Char **attributes) {
     } else if (name == "row") {
         startRow(attribute(attributes, "r"));
     } else if (name == "c" && inRow_) {
-        startCell(attribute(attributes, "r"), attribute(attributes, "t"));
+        startCell(attribute(attributes, "r"), attribute(attributes, "t"),
+                  attribute(attributes, "s"));
     }
 }
 
@@ -145,7 +146,8 @@ void SheetRows::endRow() {
         part().pause();
 }
 
-void SheetRows::startCell(const XML_Char *reference, const XML_Char *cellType) {
+void SheetRows::startCell(const XML_Char *reference, const XML_Char *cellType,
+                          const XML_Char *style) {
     std::size_t next = lastColumn_ == kColumns ? 0 : lastColumn_ + 1;
     if (reference) {
         long cellRow = 0;
@@ -174,6 +176,15 @@ void SheetRows::startCell(const XML_Char *reference, const XML_Char *cellType) {
     inCell_ = true;
     column_ = lastColumn_ = next;
     type_ = cellType ? cellType : "";
+    // Without an s, or with one that is no number, the workbook's first
+    // cell format. Looked at only where some format shows a date.
+    style_ = 0;
+    if (style && !styles_.formats.empty()) {
+        const std::string_view digits = trimmed(style, kXmlSpace);
+        if (std::from_chars(digits.data(), digits.data() + digits.size(), style_).ptr !=
+            digits.data() + digits.size())
+            style_ = 0;
+    }
     hasValue_ = hasFormula_ = inValue_ = inInline_ = cellTooLong_ = false;
     value_.clear();
     inlineText_.clear();
@@ -223,6 +234,8 @@ void SheetRows::addValue() {
     double number = 0;
     if (!numberOf(value_, number))
         return addFault(shown(value_) + " is not a number a cell can hold");
+    if (const std::uint32_t format = styles_.formatOf(style_); format != kNotDate)
+        return addCell(CellKind::Date, {}, number, format);
     addCell(CellKind::Number, {}, number);
 }
 
@@ -239,14 +252,14 @@ void SheetRows::addSharedString() {
 
 // Empty cells up to the cell's column, then the cell. A row whose texts pass
 // the limit of a record keeps its cells' kinds, not their texts.
-void SheetRows::addCell(CellKind kind, std::string_view text, double number) {
+void SheetRows::addCell(CellKind kind, std::string_view text, double number, std::uint32_t format) {
     if (kind == CellKind::Text && text.empty())
         return; // a string of nothing shows as an empty cell
     padTo(column_);
     rowBytes_ += text.size() + (fields_ > 0 ? 1 : 0);
     if (tooLongAt_ == kNoColumn && rowBytes_ > CsvFields::kMaxRecordBytes)
         tooLong();
-    pending_.addCell(kind, tooLongAt_ == kNoColumn ? text : std::string_view(), number);
+    pending_.addCell(kind, tooLongAt_ == kNoColumn ? text : std::string_view(), number, format);
     ++fields_;
 }
 

@@ -7,6 +7,7 @@
 #include "payroll/input/workbook/xml_part.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,12 +18,14 @@ namespace tovanic::payroll::workbook {
 // as the part is parsed: the first row with a cell that is not empty is the
 // header, every row after it is padded with empty cells to the header's
 // width, and a cell that cannot be taken is an error of its record. The
-// parser pauses once the rows not yet handed out hold enough.
+// parser pauses once the rows not yet handed out hold enough. A number in a
+// cell whose style shows it as a date or a time is a Date cell, its format an
+// index of the styles' formats.
 class SheetRows : public XmlHandler {
   public:
-    // The names and the strings stay the caller's.
+    // The names, the strings and the styles stay the caller's.
     SheetRows(const std::string &inputName, const std::string &sheetName,
-              const SharedStrings &sharedStrings);
+              const SharedStrings &sharedStrings, const DateStyles &styles);
 
     void start(std::string_view name, const XML_Char **attributes) override;
     void end(std::string_view name) override;
@@ -42,12 +45,13 @@ class SheetRows : public XmlHandler {
 
     void startRow(const XML_Char *reference);
     void endRow();
-    void startCell(const XML_Char *reference, const XML_Char *cellType);
+    void startCell(const XML_Char *reference, const XML_Char *cellType, const XML_Char *style);
     void endCell();
     void addValue();
     void addSharedString();
 
-    void addCell(CellKind kind, std::string_view text = {}, double number = 0);
+    void addCell(CellKind kind, std::string_view text = {}, double number = 0,
+                 std::uint32_t format = 0);
     void padTo(std::size_t end);
     void addFault(std::string what);
     void tooLong();
@@ -55,6 +59,7 @@ class SheetRows : public XmlHandler {
     const std::string &inputName_;
     const std::string &sheetName_;
     const SharedStrings &sharedStrings_;
+    const DateStyles &styles_;
 
     // Rows parsed and not yet handed out, from `nextRecord_` on.
     SourceRows pending_;
@@ -79,6 +84,7 @@ class SheetRows : public XmlHandler {
     bool inCell_ = false;
     std::size_t column_ = 0;
     std::string type_;
+    std::size_t style_ = 0; // its s: the cell format of the workbook's styles
     bool hasValue_ = false, hasFormula_ = false, inValue_ = false, inInline_ = false;
     bool cellTooLong_ = false;
     std::string value_;

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "payroll/input/source_rows.h"
 #include "payroll/input/workbook/cell_texts.h"
 #include "payroll/input/workbook/xml_part.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -14,7 +16,8 @@ namespace tovanic::payroll::workbook {
 
 // A small zip can inflate to gigabytes: what is kept of a part is bounded.
 inline constexpr std::size_t kMostSharedStringBytes = std::size_t{256} << 20;
-inline constexpr std::size_t kMostListBytes = std::size_t{16} << 20; // sheet names, relationships
+// Sheet names, relationships, number formats and cell formats.
+inline constexpr std::size_t kMostListBytes = std::size_t{16} << 20;
 
 // The part a relationship's target names, from the package's root.
 std::string resolvedTarget(std::string_view base, std::string_view target);
@@ -38,7 +41,8 @@ class WorkbookHandler : public XmlHandler {
     std::size_t kept_ = 0;
 };
 
-// The workbook's relationships: the part of each id, and the shared strings'.
+// The workbook's relationships: the part of each id, and the shared strings'
+// and the styles'.
 class RelationshipsHandler : public XmlHandler {
   public:
     explicit RelationshipsHandler(const std::string &inputName) : inputName_(inputName) {}
@@ -47,6 +51,7 @@ class RelationshipsHandler : public XmlHandler {
 
     std::map<std::string, std::string, std::less<>> targets;
     std::string sharedStrings;
+    std::string styles;
 
   private:
     const std::string &inputName_;
@@ -80,6 +85,41 @@ class SharedStringsHandler : public XmlHandler {
     SharedStrings &strings_;
     StringItem item_;
     bool inItem_ = false;
+};
+
+// Of a cell format (a cell's s): it does not show numbers as dates.
+inline constexpr std::uint32_t kNotDate = UINT32_MAX;
+
+// The cell formats that show their numbers as dates or times, and how.
+struct DateStyles {
+    std::vector<NumberFormat> formats;  // each once
+    std::vector<std::uint32_t> ofStyle; // of each cell format: an index of `formats`, or kNotDate
+
+    // The display format of a number in a cell of style `style`, or kNotDate.
+    std::uint32_t formatOf(std::size_t style) const {
+        return style < ofStyle.size() ? ofStyle[style] : kNotDate;
+    }
+};
+
+// The styles part: the workbook's own number formats (<numFmts>), and the
+// number format of each cell format (<cellXfs>) in order.
+class StylesHandler : public XmlHandler {
+  public:
+    explicit StylesHandler(const std::string &inputName) : inputName_(inputName) {}
+    void start(std::string_view name, const XML_Char **attributes) override;
+    void end(std::string_view name) override;
+
+    // Once the part is parsed.
+    DateStyles dateStyles() const;
+
+  private:
+    bool keep(std::size_t bytes, const char *what);
+
+    const std::string &inputName_;
+    std::map<int, std::string> codes_; // of each numFmtId
+    std::vector<int> cellFormats_;     // the numFmtId of each
+    bool inNumFmts_ = false, inCellXfs_ = false;
+    std::size_t kept_ = 0;
 };
 
 } // namespace tovanic::payroll::workbook
