@@ -1,7 +1,7 @@
 // Arbitrary bytes as a workbook: the reader either refuses them with a
-// one-line message or hands over records of cells whose texts are UTF-8 and
-// whose numbers are finite, lines that go forward and errors of their
-// records' cells.
+// one-line message or hands over records of cells whose texts are UTF-8,
+// whose numbers are finite and whose dates have a format of the records',
+// lines that go forward and errors of their records' cells.
 
 #include "payroll/input/workbook_reader.h"
 #include "payroll/text/errors.h"
@@ -61,8 +61,11 @@ void readAll(std::string_view input) {
                 const Cell cell = records.cell(stored);
                 if (firstInvalidUtf8(cell.text) != std::string_view::npos)
                     fail("a cell's text that is not UTF-8", cell.text);
-                if (cell.kind == CellKind::Number && !std::isfinite(cell.number))
+                if ((cell.kind == CellKind::Number || cell.kind == CellKind::Date) &&
+                    !std::isfinite(cell.number))
                     fail("a number that is not finite");
+                if (cell.kind == CellKind::Date && cell.format >= records.formats.size())
+                    fail("a date's format beyond the records' formats");
             }
             for (; nextError < records.errors.size() && records.errors[nextError].record == i;
                  ++nextError) {

@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -23,6 +25,8 @@ class TestPayrollWorkbooks : public QObject {
     void aWorkbookThroughAPipeIsRead();
     void aWorkbookOutIsTheSameFromEitherInput();
     void aWorkbookOutReadsBackWithItsKinds();
+    void hireDatesStayDates_data();
+    void hireDatesStayDates();
     void badCellsAreToldByReference();
     void sheetsAreChosenByName_data();
     void sheetsAreChosenByName();
@@ -107,6 +111,28 @@ QByteArray zipPart(const QString &path, const char *name) {
     }
     zip_discard(archive);
     return bytes;
+}
+
+// How a written workbook shows the number in `cell` of its sheet: "#ID" for
+// a built-in format, the code of its own one, "General"; empty when the
+// cell is not a number.
+QString numberFormatOf(const QString &path, const QString &cell) {
+    const QString sheet = QString::fromUtf8(zipPart(path, "xl/worksheets/sheet1.xml"));
+    const QString styles = QString::fromUtf8(zipPart(path, "xl/styles.xml"));
+    const QRegularExpressionMatch number =
+        QRegularExpression("<c r=\"" + cell + "\"(?: s=\"(\\d+)\")?><v>").match(sheet);
+    if (!number.hasMatch())
+        return {};
+    const qsizetype formats = styles.indexOf("<cellXfs");
+    QStringList ids;
+    for (const QRegularExpressionMatch &xf :
+         QRegularExpression("<xf numFmtId=\"(\\d+)\"")
+             .globalMatch(styles.mid(formats, styles.indexOf("</cellXfs>") - formats)))
+        ids << xf.captured(1);
+    const QString id = ids.value(number.captured(1).toInt());
+    const QRegularExpressionMatch code =
+        QRegularExpression("<numFmt numFmtId=\"" + id + "\" formatCode=\"([^\"]*)\"").match(styles);
+    return code.hasMatch() ? code.captured(1) : id == "0" ? "General" : "#" + id;
 }
 
 void writeFile(const QString &path, const QByteArray &bytes) {
@@ -221,6 +247,55 @@ void TestPayrollWorkbooks::aWorkbookOutReadsBackWithItsKinds() {
     for (int row = 0; row < 3; ++row)
         expected += carried[row] + "," + kPlans[row] + "\n";
     QCOMPARE(again.out, expected);
+}
+
+void TestPayrollWorkbooks::hireDatesStayDates_data() {
+    QTest::addColumn<QByteArray>("format"); // a built-in id, or a code of the workbook's own
+    QTest::addColumn<QString>("shown");     // as numberFormatOf tells it
+    QTest::newRow("built-in 14, the short date") << QByteArray("14") << "#14";
+    QTest::newRow("yyyy-mm-dd") << QByteArray("yyyy-mm-dd") << "yyyy-mm-dd";
+}
+
+// A staff list with a hire date, shown as 2015-03-01 in the format of the
+// row: planned to a workbook, the date is there in the same format; planned
+// to CSV it is its serial day, 42064 (from 1899-12-30, 115 years of 365 days
+// and 28 leap days to 2015-01-01, then 31 + 28 days).
+void TestPayrollWorkbooks::hireDatesStayDates() {
+    QFETCH(QByteArray, format);
+    QFETCH(QString, shown);
+    const QString in = path("hired-" + QString::fromUtf8(format).replace('-', '_') + ".xlsx");
+    lxw_workbook *workbook = workbook_new(QFile::encodeName(in).constData());
+    QVERIFY(workbook);
+    lxw_worksheet *sheet = workbook_add_worksheet(workbook, "员工");
+    lxw_format *date = workbook_add_format(workbook);
+    bool builtIn = false;
+    const int id = format.toInt(&builtIn);
+    if (builtIn)
+        format_set_num_format_index(date, static_cast<uint8_t>(id));
+    else
+        format_set_num_format(date, format.constData());
+    const char *header[] = {"姓名", "入职日期", "待发薪金", "剩余月份数"};
+    for (lxw_col_t column = 0; column < 4; ++column)
+        worksheet_write_string(sheet, 0, column, header[column], nullptr);
+    worksheet_write_string(sheet, 1, 0, "张三", nullptr);
+    lxw_datetime hired = {2015, 3, 1, 0, 0, 0};
+    worksheet_write_datetime(sheet, 1, 1, &hired, date);
+    worksheet_write_number(sheet, 1, 2, 5000, nullptr);
+    worksheet_write_number(sheet, 1, 3, 1, nullptr);
+    QCOMPARE(workbook_close(workbook), LXW_NO_ERROR);
+    QCOMPARE(numberFormatOf(in, "B2"), shown);
+
+    // 5000 in one month: 45 of tax (1500 over the allowance of 3500, at 3 %).
+    const PlanRun csv = runPlan({"-q", in});
+    QCOMPARE(csv.status, 0);
+    QCOMPARE(csv.out, QByteArray("姓名,入职日期,待发薪金,剩余月份数,月薪,多一分月数,多一分月税,"
+                                 "月税,一次性奖金,奖金税,总税,已扣税,全按月薪总税,节税\n"
+                                 "张三,42064,5000,1,5000.00,0,45.00,45.00,0.00,0.00,45.00,0.00,"
+                                 "45.00,0.00\n"));
+    const QString out = path("planned-" + QFileInfo(in).fileName());
+    QCOMPARE(runPlan({"-q", "-o", out, in}).status, 0);
+    QCOMPARE(numberFormatOf(out, "B2"), shown);
+    QCOMPARE(numberFormatOf(out, "C2"), QString("General"));
 }
 
 void TestPayrollWorkbooks::badCellsAreToldByReference() {

@@ -40,6 +40,9 @@ class TestWorkbookReader : public QObject {
     void manyRowsComeInOrder();
     void wideRowsWholeAcrossBlocks();
     void aRowTooLongIsAFault();
+    void numbersShownAsDatesAreDates_data();
+    void numbersShownAsDatesAreDates();
+    void datesOfManyStyles();
 };
 
 namespace {
@@ -123,6 +126,41 @@ QByteArray storedWorkbook() {
          {"xl/worksheets/sheet2.xml", strictSheet}});
 }
 
+// A text as an XML attribute's value holds it.
+QByteArray attributeText(QByteArray text) {
+    return text.replace("&", "&amp;").replace("\"", "&quot;").replace("<", "&lt;");
+}
+
+// A styles part whose own number formats are `codes` (numFmtId, code) and
+// whose cell formats have the number formats `cellFormats`, in order. Around
+// them, what a reader must not take for either: the cell formats of the named
+// styles, and a differential format's number format of the same id as the
+// first code.
+QByteArray stylesXml(const QList<std::pair<int, QByteArray>> &codes,
+                     const QList<int> &cellFormats) {
+    QByteArray xml = "<styleSheet xmlns=\"" + kMain + "\">";
+    if (!codes.isEmpty()) {
+        xml += "<numFmts count=\"" + QByteArray::number(codes.size()) + "\">";
+        for (const auto &[id, code] : codes)
+            xml += "<numFmt numFmtId=\"" + QByteArray::number(id) + "\" formatCode=\"" +
+                   attributeText(code) + "\"/>";
+        xml += "</numFmts>";
+    }
+    xml += "<fonts count=\"1\"><font><sz val=\"11\"/></font></fonts>"
+           "<cellStyleXfs count=\"2\"><xf numFmtId=\"14\" fontId=\"0\"/>"
+           "<xf numFmtId=\"0\" fontId=\"0\"/></cellStyleXfs>"
+           "<cellXfs count=\"" +
+           QByteArray::number(cellFormats.size()) + "\">";
+    for (const int id : cellFormats)
+        xml += "<xf numFmtId=\"" + QByteArray::number(id) +
+               "\" fontId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"><alignment/></xf>";
+    xml += "</cellXfs>";
+    if (!codes.isEmpty())
+        xml += "<dxfs count=\"1\"><dxf><numFmt numFmtId=\"" +
+               QByteArray::number(codes.front().first) + "\" formatCode=\"0.00\"/></dxf></dxfs>";
+    return xml + "</styleSheet>";
+}
+
 // With TOVANIC_WORKBOOK_SEEDS naming a directory, the workbooks made here
 // are saved there too, as the seeds of the workbook reader's fuzzer.
 void saveSeed(const QString &name, const QByteArray &bytes) {
@@ -136,7 +174,8 @@ void saveSeed(const QString &name, const QByteArray &bytes) {
 
 // A record's cells as a line of CSV: texts quoted where they hold a comma,
 // a quote or a line break; numbers as the shortest decimal that gives them
-// back; truth values as TRUE and FALSE.
+// back, a date's followed by its format ("42064 [yyyy-mm-dd]", "[#14]" for
+// a built-in one); truth values as TRUE and FALSE.
 QByteArray recordText(const SourceRows &records, std::size_t i) {
     QByteArray line;
     bool first = true;
@@ -145,12 +184,21 @@ QByteArray recordText(const SourceRows &records, std::size_t i) {
             line += ',';
         first = false;
         const Cell cell = records.cell(stored);
-        if (cell.kind == CellKind::Number) {
+        if (cell.kind == CellKind::Number || cell.kind == CellKind::Date) {
             char digits[400];
             line += QByteArray(digits, std::to_chars(digits, digits + sizeof digits, cell.number,
                                                      std::chars_format::fixed)
                                                .ptr -
                                            digits);
+            if (cell.kind == CellKind::Date) {
+                if (cell.format >= records.formats.size())
+                    return "a date's format beyond the records' formats";
+                const NumberFormat &format = records.formats[cell.format];
+                line += " [" +
+                        (format.builtIn() ? "#" + QByteArray::number(format.id)
+                                          : QByteArray::fromStdString(format.code)) +
+                        "]";
+            }
         } else if (cell.kind == CellKind::Truth) {
             line += cell.number != 0 ? "TRUE" : "FALSE";
         } else {
@@ -163,7 +211,8 @@ QByteArray recordText(const SourceRows &records, std::size_t i) {
     return line + '\n';
 }
 
-// The letter of each cell's kind: . empty, t text, n number, b truth value.
+// The letter of each cell's kind: . empty, t text, n number, b truth value,
+// d date.
 QByteArray kindLetters(const SourceRows &records, std::size_t i) {
     QByteArray letters;
     for (const StoredCell &cell : records.cellsOf(i))
@@ -171,6 +220,7 @@ QByteArray kindLetters(const SourceRows &records, std::size_t i) {
                    : cell.kind == CellKind::Number ? 'n'
                    : cell.kind == CellKind::Truth  ? 'b'
                    : cell.kind == CellKind::Text   ? 't'
+                   : cell.kind == CellKind::Date   ? 'd'
                                                    : '?';
     return letters;
 }
@@ -396,6 +446,11 @@ void TestWorkbookReader::workbooksThatCannotBeRead_data() {
         << QByteArray("1 [n] 1\n"
                       "in.xlsx:Sheet1!2:2: the cell \"XFE2\" is beyond the last column of a "
                       "sheet, XFD");
+    QTest::newRow("a styles part not well-formed")
+        << zipOf(workbookParts({{"Sheet1", plainSheet({})}}, {},
+                               "<styleSheet xmlns=\"" + kMain +
+                                   "\">\n<cellXfs><xf numFmtId=\"14\"></cellXfs></styleSheet>"))
+        << QByteArray() << QByteArray("in.xlsx: xl/styles.xml: mismatched tag on line 2");
     QTest::newRow("rows out of order")
         << oneSheetWorkbook(plainSheet("<row r=\"3\"><c><v>1</v></c></row>"
                                        "<row r=\"2\"><c><v>1</v></c></row>"))
@@ -526,6 +581,94 @@ void TestWorkbookReader::aRowTooLongIsAFault() {
                                                     "2 [tt.] ,,\n"
                                                     "  1: the row is longer than 1 MiB\n"
                                                     "3 [t..] a,,\n"));
+}
+
+void TestWorkbookReader::numbersShownAsDatesAreDates_data() {
+    QTest::addColumn<int>("numFmtId");
+    QTest::addColumn<QByteArray>("code");       // the workbook's own; empty: the built-in one
+    QTest::addColumn<QByteArray>("stylesPart"); // where the relationships put it
+    QTest::addColumn<bool>("date");
+
+    const QByteArray at = "xl/styles.xml";
+    QTest::newRow("built-in 14, the short date") << 14 << QByteArray() << at << true;
+    QTest::newRow("built-in 22, a date and a time") << 22 << QByteArray() << at << true;
+    QTest::newRow("built-in 31, 年月日") << 31 << QByteArray() << at << true;
+    QTest::newRow("built-in 46, time elapsed") << 46 << QByteArray() << at << true;
+    QTest::newRow("built-in 2, two decimals") << 2 << QByteArray() << at << false;
+    QTest::newRow("built-in 49, text") << 49 << QByteArray() << at << false;
+    QTest::newRow("yyyy-mm-dd") << 164 << QByteArray("yyyy-mm-dd") << at << true;
+    QTest::newRow("yyyy-mm-dd, the styles elsewhere")
+        << 164 << QByteArray("yyyy-mm-dd") << QByteArray("xl/formats.xml") << true;
+    QTest::newRow("年月日 quoted") << 165 << QByteArray("yyyy\"年\"m\"月\"d\"日\"") << at << true;
+    QTest::newRow("Chinese numerals, a locale")
+        << 166 << QByteArray("[DBNum1][$-804]yyyy\"年\"m\"月\"d\"日\"") << at << true;
+    QTest::newRow("hh:mm:ss") << 167 << QByteArray("hh:mm:ss") << at << true;
+    QTest::newRow("[h]:mm") << 168 << QByteArray("[h]:mm") << at << true;
+    QTest::newRow("[ss] alone, seconds elapsed") << 169 << QByteArray("[ss]") << at << true;
+    QTest::newRow("h AM/PM") << 170 << QByteArray("h AM/PM") << at << true;
+    QTest::newRow("0.00") << 171 << QByteArray("0.00") << at << false;
+    QTest::newRow("\"m\"0, m quoted") << 172 << QByteArray("\"m\"0") << at << false;
+    QTest::newRow("@") << 173 << QByteArray("@") << at << false;
+    QTest::newRow("#,##0.00") << 174 << QByteArray("#,##0.00") << at << false;
+    QTest::newRow("General") << 175 << QByteArray("General") << at << false;
+    QTest::newRow("[Red]#,##0, d in brackets") << 176 << QByteArray("[Red]#,##0") << at << false;
+    QTest::newRow("\\d0, d escaped") << 177 << QByteArray("\\d0") << at << false;
+    QTest::newRow("0.00E+00") << 178 << QByteArray("0.00E+00") << at << false;
+    QTest::newRow("_-* #,##0_-, widths and fills")
+        << 179 << QByteArray("_-* #,##0_-;-* #,##0_-;_-* \"-\"_-;_-@_-") << at << false;
+    QTest::newRow("the workbook's own code for 14") << 14 << QByteArray("0.00") << at << false;
+}
+
+// Of a row of four cells in cell format 1 (whose number format the row
+// gives), a number, one typed n, one without a style and a text: the first
+// two are dates where the format shows a date, each with that format.
+void TestWorkbookReader::numbersShownAsDatesAreDates() {
+    QFETCH(int, numFmtId);
+    QFETCH(QByteArray, code);
+    QFETCH(QByteArray, stylesPart);
+    QFETCH(bool, date);
+    QList<std::pair<int, QByteArray>> codes;
+    if (!code.isEmpty())
+        codes.append({numFmtId, code});
+    const QByteArray sheet =
+        plainSheet("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a</t></is></c>"
+                   "<c r=\"B1\" t=\"inlineStr\"><is><t>b</t></is></c>"
+                   "<c r=\"C1\" t=\"inlineStr\"><is><t>c</t></is></c>"
+                   "<c r=\"D1\" t=\"inlineStr\"><is><t>d</t></is></c></row>"
+                   "<row r=\"2\"><c r=\"A2\" s=\"1\"><v>42064</v></c><c r=\"B2\" s=\"1\" t=\"n\">"
+                   "<v>42064.5</v></c><c r=\"C2\"><v>42064</v></c>"
+                   "<c r=\"D2\" s=\"1\" t=\"inlineStr\"><is><t>x</t></is></c></row>");
+    const QByteArray bytes =
+        zipOf(workbookParts({{"Sheet1", sheet}}, {}, stylesXml(codes, {0, numFmtId}), stylesPart));
+    const QByteArray shown =
+        " [" + (code.isEmpty() ? "#" + QByteArray::number(numFmtId) : code) + "]";
+    WorkbookReader reader(std::string_view(bytes.constData(), bytes.size()), "in.xlsx");
+    QCOMPARE(readAll(reader, 10, false),
+             "1 [tttt] a,b,c,d\n" +
+                 (date ? "2 [ddnt] 42064" + shown + ",42064.5" + shown + ",42064,x\n"
+                       : QByteArray("2 [nnnt] 42064,42064.5,42064,x\n")));
+}
+
+// Cell formats that share a number format share its entry; a style beyond
+// the cell formats is none.
+void TestWorkbookReader::datesOfManyStyles() {
+    QByteArray cells;
+    for (int style = 0; style <= 6; ++style)
+        cells += "<c s=\"" + QByteArray::number(style == 6 ? 9 : style) + "\"><v>" +
+                 QByteArray::number(42064 + style) + "</v></c>";
+    const QByteArray bytes = zipOf(
+        workbookParts({{"Sheet1", plainSheet("<row>" + cells + "</row><row>" + cells + "</row>")}},
+                      {}, stylesXml({{164, "yyyy-mm-dd"}}, {0, 14, 164, 2, 164, 22})));
+    saveSeed("dates.xlsx", bytes);
+    WorkbookReader reader(std::string_view(bytes.constData(), bytes.size()), "in.xlsx");
+    SourceRows records;
+    while (reader.read(records, 10, std::size_t{1} << 20)) {
+    }
+    // General, 14, yyyy-mm-dd, 0.00, yyyy-mm-dd again, 22, and none.
+    const QByteArray row = "[nddnddn] 42064,42065 [#14],42066 [yyyy-mm-dd],42067,"
+                           "42068 [yyyy-mm-dd],42069 [#22],42070\n";
+    QCOMPARE(described(records), "1 " + row + "2 " + row);
+    QCOMPARE(records.formats.size(), std::size_t{3});
 }
 
 QTEST_APPLESS_MAIN(TestWorkbookReader)

@@ -3,6 +3,7 @@
 // header's looks, the columns' widths, and the limits of a sheet.
 #include "payroll/input/csv_fields.h"
 #include "payroll/input/csv_reader.h"
+#include "payroll/input/workbook_reader.h"
 #include "payroll/output/workbook_writer.h"
 #include "payroll/plan/cell_amounts.h"
 #include "payroll/text/ascii.h"
@@ -33,6 +34,8 @@ class TestWorkbookWriter : public QObject {
     void cellsKeepTheirKinds_data();
     void cellsKeepTheirKinds();
     void numbersOfSeventeenDigits();
+    void datesKeepTheirFormats_data();
+    void datesKeepTheirFormats();
     void headerBoldFrozenAndColumnsWide();
     void pipeGetsTheFileBytesAndNothingStays();
     void textsLongerThanACell_data();
@@ -300,7 +303,8 @@ std::string unescaped(const std::string &text) {
 
 // Of a sheet's XML: each cell that is there as "*" (bold) and KIND:VALUE,
 // a number's value as its shortest text and with its format when it has
-// one ("n:12.5 [0.00]"); the widths of the columns, the frozen pane.
+// one ("n:12.5 [0.00]", "n:42064 [#14]" for a built-in one); the widths of the columns, the frozen
+// pane.
 struct Sheet : XmlWalk {
     const Styles &styles;
     std::map<int, std::map<std::string, std::string>> rows; // row, column letters, cell
@@ -340,8 +344,11 @@ struct Sheet : XmlWalk {
             char shortest[32];
             cell +=
                 "n:" + std::string(shortest, std::to_chars(shortest, shortest + 32, number).ptr);
-            if (const std::string &code = styles.formats.at(format); code != "General")
-                cell += " [" + code + "]";
+            // A built-in format that styles.xml does not spell out as its id.
+            const auto code = styles.formats.find(format);
+            const std::string shown = code == styles.formats.end() ? "#" + format : code->second;
+            if (shown != "General")
+                cell += " [" + shown + "]";
         } else {
             cell += (type == "inlineStr" ? "t:" : type + ":") + unescaped(value);
         }
@@ -451,6 +458,75 @@ void TestWorkbookWriter::numbersOfSeventeenDigits() {
     QVERIFY(back.read(workbookOf(shortLayout(), {{"x,y,0.30000000000000004,1,,,\n", "ttnn\n"}})));
     QEXPECT_FAIL("", "libxlsxwriter 1.1.4 writes numbers with %.16G", Continue);
     QCOMPARE(back.sheet.rows[2]["C"], std::string("n:0.30000000000000004"));
+}
+
+void TestWorkbookWriter::datesKeepTheirFormats_data() {
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QByteArray>("code"); // empty: the built-in format `id`
+    QTest::addColumn<QString>("cells");   // A2, the date in that format, and B2 in format 14
+    QTest::addColumn<QString>("width");   // of column A, two more than its date's
+
+    QTest::newRow("built-in 14") << 14 << QByteArray() << "A2=n:42064 [#14];B2=n:42064.75 [#14]"
+                                 << "1-1:12"; // 2015/3/1
+    QTest::newRow("built-in 31, 年月日")
+        << 31 << QByteArray() << "A2=n:42064 [#31];B2=n:42064.75 [#14]"
+        << "1-1:16"; // 2015年03月01日 at its widest
+    QTest::newRow("yyyy-mm-dd") << 164 << QByteArray("yyyy-mm-dd")
+                                << "A2=n:42064 [yyyy-mm-dd];B2=n:42064.75 [#14]"
+                                << "1-1:12"; // 2015-03-01
+    QTest::newRow("年月日 quoted") << 165 << QByteArray("yyyy\"年\"m\"月\"d\"日\"")
+                                   << "A2=n:42064 [yyyy\"年\"m\"月\"d\"日\"];B2=n:42064.75 [#14]"
+                                   << "1-1:16"; // 2015年03月01日
+    QTest::newRow("hh:mm:ss") << 166 << QByteArray("hh:mm:ss")
+                              << "A2=n:42064 [hh:mm:ss];B2=n:42064.75 [#14]"
+                              << "1-1:10"; // 00:00:00
+    // A code longer than the library keeps (127 bytes): the number as it is,
+    // 42064.00 wide.
+    const QByteArray longCode = "yyyy-mm-dd\"" + QByteArray(120, 'x') + "\"";
+    QTest::newRow("a code too long to write") << 167 << longCode << "A2=n:42064;B2=n:42064.75 [#14]"
+                                              << "1-1:10";
+}
+
+// Dates written with the number formats they came with, and read back as
+// the same dates in the same formats.
+void TestWorkbookWriter::datesKeepTheirFormats() {
+    QFETCH(int, id);
+    QFETCH(QByteArray, code);
+    QFETCH(QString, cells);
+    QFETCH(QString, width);
+    const std::vector<NumberFormat> formats = {{id, code.toStdString()}, {14, {}}};
+    PlannedRows rows;
+    rows.formats = formats;
+    rows.rows = 1;
+    rows.cells.push_back({CellKind::Date, 0, 0, 42064, 0});
+    rows.cells.push_back({CellKind::Date, 0, 0, 42064.75, 1});
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    WorkbookOutput output(file.handle(), "out.xlsx");
+    output.begin(shortLayout("a,b\n", ',', 2));
+    output.write(rows);
+    output.finish();
+    file.seek(0);
+    const QByteArray workbook = file.readAll();
+
+    ReadBack back;
+    QVERIFY(back.read(workbook));
+    QCOMPARE(back.cellsFrom(2), cells);
+    QCOMPARE(QString::fromStdString(back.sheet.widths.at(0)), width);
+
+    const bool written = code.size() < 128;
+    WorkbookReader reader(std::string_view(workbook.constData(), workbook.size()), "out.xlsx");
+    SourceRows records;
+    while (reader.read(records, 10, std::size_t{1} << 20)) {
+    }
+    QCOMPARE(records.size(), std::size_t{2});
+    const std::span<const StoredCell> dates = records.cellsOf(1);
+    QCOMPARE(dates.size(), std::size_t{2});
+    QCOMPARE(dates[0].kind, written ? CellKind::Date : CellKind::Number);
+    if (written)
+        QCOMPARE(records.formats[dates[0].format].code, code.toStdString());
+    QCOMPARE(dates[1].kind, CellKind::Date);
+    QCOMPARE(records.formats[dates[1].format], (NumberFormat{14, {}}));
 }
 
 void TestWorkbookWriter::headerBoldFrozenAndColumnsWide() {

@@ -59,8 +59,11 @@ inline QByteArray workbookXml(const QList<QByteArray> &sheetNames) {
 }
 
 // A workbook's parts around its sheets, as a spreadsheet stores them: the
-// sheets (name, worksheet XML) in order, and the shared strings' XML if any.
-inline ZipParts workbookParts(const ZipParts &sheets, const QByteArray &sharedStrings = {}) {
+// sheets (name, worksheet XML) in order, the shared strings' XML if any, and
+// the styles' XML if any, at `stylesPart`.
+inline ZipParts workbookParts(const ZipParts &sheets, const QByteArray &sharedStrings = {},
+                              const QByteArray &styles = {},
+                              const QByteArray &stylesPart = "xl/styles.xml") {
     QByteArray types = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
                        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/"
                        "content-types\"><Default Extension=\"rels\" ContentType=\"application/"
@@ -87,6 +90,14 @@ inline ZipParts workbookParts(const ZipParts &sheets, const QByteArray &sharedSt
         types += "<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"application/"
                  "vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>";
         parts.emplace_back("xl/sharedStrings.xml", sharedStrings);
+    }
+    if (!styles.isEmpty()) {
+        links += "<Relationship Id=\"rIdStyles\" Type=\"" + kRelationshipsNamespace +
+                 "/styles\" Target=\"/" + stylesPart + "\"/>";
+        types += "<Override PartName=\"/" + stylesPart +
+                 "\" ContentType=\"application/"
+                 "vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>";
+        parts.emplace_back(stylesPart, styles);
     }
     types += "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/"
              "vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/></Types>";

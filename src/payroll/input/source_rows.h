@@ -27,12 +27,30 @@ enum class CellKind : unsigned char {
     Date,   // a workbook's number shown as a date or a time by its format
 };
 
+// How a workbook shows a number as a date or a time: a format that
+// spreadsheets build in, by its id (14, the short date of the spreadsheet's
+// locale), or a code of the workbook's own ("yyyy-mm-dd").
+struct NumberFormat {
+    int id = 0;       // the workbook's numFmtId
+    std::string code; // empty: the built-in format `id`
+
+    bool builtIn() const { return code.empty(); }
+    bool operator==(const NumberFormat &) const = default;
+};
+
 // One cell as planners and outputs see it. Its text belongs to the rows it
-// was taken from.
+// was taken from, and so does its format.
 struct Cell {
     CellKind kind = CellKind::Empty;
+    // Date: how it is shown, an index of its rows' `formats`. In the kind's
+    // padding, for cells are made by the million on the way through.
+    std::uint32_t format = 0;
     std::string_view text; // Field, Text: what it says
-    double number = 0;     // Number, Date: the value; Truth: 1 or 0
+    double number = 0;     // Number, Date: the value (a date's serial day); Truth: 1 or 0
+
+    Cell() = default;
+    Cell(CellKind kind, std::string_view text, double number = 0, std::uint32_t format = 0)
+        : kind(kind), format(format), text(text), number(number) {}
 
     // Nothing in it: an empty cell, or a text of nothing.
     bool blank() const {
@@ -40,14 +58,25 @@ struct Cell {
                ((kind == CellKind::Field || kind == CellKind::Text) && text.empty());
     }
 };
+static_assert(sizeof(Cell) == sizeof(std::string_view) + 2 * sizeof(double),
+              "a cell's format takes no room of its own");
 
 // A cell kept in a batch of rows, its text in the batch's bytes (which hold a
 // few MiB at most: a batch is cut at 1 MiB, a record is at most 1 MiB).
 struct StoredCell {
     CellKind kind = CellKind::Empty;
+    std::uint32_t format = 0; // as Cell's
     std::uint32_t begin = 0, size = 0;
     double number = 0;
+
+    StoredCell() = default;
+    StoredCell(CellKind kind, std::size_t begin, std::size_t size, double number,
+               std::uint32_t format = 0)
+        : kind(kind), format(format), begin(static_cast<std::uint32_t>(begin)),
+          size(static_cast<std::uint32_t>(size)), number(number) {}
 };
+static_assert(sizeof(StoredCell) == 4 * sizeof(std::uint32_t) + sizeof(double),
+              "a stored cell's format takes no room of its own");
 
 // Whole records as a source found them, one after another: the bytes of CSV
 // records for a worker to split into fields, or, from a source that knows its
@@ -73,6 +102,9 @@ struct SourceRows {
     std::vector<StoredCell> cells;
     std::vector<Record> records;
     std::vector<CellError> errors; // in the order of their records
+    // The display formats of the Date cells, which the source owns and keeps
+    // unchanged for as long as it is read from.
+    std::span<const NumberFormat> formats;
     // The last record is only the start of one longer than the reader holds.
     bool lastCut = false;
     // The last record came after empty lines, the first of them on this line
@@ -98,13 +130,13 @@ struct SourceRows {
     }
     Cell cell(const StoredCell &stored) const {
         return {stored.kind, std::string_view(bytes).substr(stored.begin, stored.size),
-                stored.number};
+                stored.number, stored.format};
     }
 
     // Appends a cell to the record being built (ended by endRecord).
-    void addCell(CellKind kind, std::string_view text = {}, double number = 0) {
-        cells.push_back({kind, static_cast<std::uint32_t>(bytes.size()),
-                         static_cast<std::uint32_t>(text.size()), number});
+    void addCell(CellKind kind, std::string_view text = {}, double number = 0,
+                 std::uint32_t format = 0) {
+        cells.push_back({kind, bytes.size(), text.size(), number, format});
         bytes += text;
     }
     void endRecord(long line) { records.push_back({split ? cells.size() : bytes.size(), line}); }
@@ -114,6 +146,7 @@ struct SourceRows {
         cells.clear();
         records.clear();
         errors.clear();
+        formats = {};
         lastCut = false;
         emptyLineBefore = 0;
     }

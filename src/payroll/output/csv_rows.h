@@ -18,7 +18,9 @@ namespace tovanic::payroll {
 void appendField(std::string &line, std::string_view text, char separator);
 
 // Appends a cell of the input as a field: as appendCellText writes it,
-// quoted where it needs.
+// quoted where it needs. A date is its number (its serial day, 42064 for
+// 2015-03-01): its display format goes to a workbook, and is not yet applied
+// to text.
 void appendCellField(std::string &line, const Cell &cell, char separator);
 
 // The most bytes of the window's amount as text: 15 digits, a sign, a point

@@ -29,27 +29,29 @@ struct PlannedRows {
     // Text: the rows as lines of CSV, ready to write.
     std::string text;
     // Cells: the input's cells of every row (as many a row as the header
-    // has), their texts in `bytes`, and the plan's values (as many a row as
-    // the plan has columns).
+    // has), their texts in `bytes`, the display formats of its dates (the
+    // source's, as the records had them), and the plan's values (as many a
+    // row as the plan has columns).
     std::string bytes;
     std::vector<StoredCell> cells;
+    std::span<const NumberFormat> formats;
     std::vector<PlanValue> values;
 
     // Appends a cell of the input, its text copied.
     void addCell(const Cell &cell) {
-        cells.push_back({cell.kind, static_cast<std::uint32_t>(bytes.size()),
-                         static_cast<std::uint32_t>(cell.text.size()), cell.number});
+        cells.push_back({cell.kind, bytes.size(), cell.text.size(), cell.number, cell.format});
         bytes += cell.text;
     }
     Cell cell(const StoredCell &stored) const {
         return {stored.kind, std::string_view(bytes).substr(stored.begin, stored.size),
-                stored.number};
+                stored.number, stored.format};
     }
     void clear() {
         rows = 0;
         text.clear();
         bytes.clear();
         cells.clear();
+        formats = {};
         values.clear();
     }
 };

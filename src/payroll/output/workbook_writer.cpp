@@ -15,6 +15,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -73,6 +75,117 @@ std::size_t numberWidth(double number) {
     const auto written =
         std::to_chars(text, text + sizeof text, number, std::chars_format::fixed, 2);
     return static_cast<std::size_t>(written.ptr - text);
+}
+
+// A built-in date format as a spreadsheet of the Chinese locale shows it,
+// for its width.
+std::string_view shownBuiltInDate(int id) {
+    switch (id) {
+    case 14:
+        return "yyyy/m/d";
+    case 15:
+        return "d-mmm-yy";
+    case 16:
+        return "d-mmm";
+    case 17:
+        return "mmm-yy";
+    case 18:
+        return "h:mm AM/PM";
+    case 19:
+        return "h:mm:ss AM/PM";
+    case 20:
+        return "h:mm";
+    case 21:
+        return "h:mm:ss";
+    case 27:
+    case 36:
+    case 50:
+    case 52:
+    case 57:
+        return "yyyy\"年\"m\"月\"";
+    case 30:
+        return "m-d-yy";
+    case 31:
+        return "yyyy\"年\"m\"月\"d\"日\"";
+    case 32:
+        return "h\"时\"mm\"分\"";
+    case 33:
+        return "h\"时\"mm\"分\"ss\"秒\"";
+    case 34:
+    case 55:
+        return "AM/PMh\"时\"mm\"分\"";
+    case 35:
+    case 56:
+        return "AM/PMh\"时\"mm\"分\"ss\"秒\"";
+    case 45:
+        return "mm:ss";
+    case 46:
+        return "[h]:mm:ss";
+    case 47:
+        return "mm:ss.0";
+    case 28:
+    case 29:
+    case 51:
+    case 53:
+    case 54:
+    case 58:
+        return "m\"月\"d\"日\"";
+    default: // 22, and any other: a date and a time
+        return "yyyy/m/d h:mm";
+    }
+}
+
+// The width of a field of a date or a time: `run` letters `letter` (y, m,
+// d, h, s) in its format.
+std::size_t fieldWidth(char letter, std::size_t run) {
+    if (letter == 'y')
+        return run > 2 ? 4 : 2; // 2015, 15
+    if ((letter == 'm' || letter == 'd') && run >= 3)
+        return run == 3 ? 3 : 9; // Mar, Wed; September, Wednesday
+    return 2;
+}
+
+// The width of a section in brackets: hours, minutes or seconds elapsed ([h])
+// may pass two digits; a colour, a locale or a condition shows nothing.
+std::size_t bracketWidth(std::string_view inside) {
+    const bool elapsed =
+        !inside.empty() && inside.find_first_not_of("hHmMsS") == std::string_view::npos;
+    return elapsed ? 4 : 0;
+}
+
+// The width of a date or a time shown in the format `code` (its first
+// section), about: its literal text as it is, its fields as fieldWidth says,
+// AM/PM 4 (上午 is that wide).
+std::size_t dateWidth(std::string_view code) {
+    std::size_t width = 0;
+    for (std::size_t i = 0; i < code.size() && code[i] != ';';) {
+        const char c = lowerAscii(code[i]);
+        if (c == '"' || c == '[') {
+            const std::size_t close = std::min(code.find(c == '"' ? '"' : ']', i + 1), code.size());
+            const std::string_view inside = code.substr(i + 1, close - i - 1);
+            width += c == '"' ? shownWidth(inside) : bracketWidth(inside);
+            i = close + 1;
+        } else if (c == '\\' || c == '_' || c == '*') {
+            // The next character as it is, or a space as wide; a fill adds none.
+            const std::size_t length = i + 1 < code.size() ? codePointAt(code, i + 1).length : 0;
+            width += c == '*' ? 0 : shownWidth(code.substr(i + 1, length));
+            i += 1 + length;
+        } else if (equalsIgnoringAsciiCase(code.substr(i, 5), "am/pm")) {
+            width += 4;
+            i += 5;
+        } else if (c == 'y' || c == 'm' || c == 'd' || c == 'h' || c == 's') {
+            std::size_t run = 1;
+            while (i + run < code.size() && lowerAscii(code[i + run]) == c)
+                ++run;
+            width += fieldWidth(c, run);
+            i += run;
+        } else {
+            const std::size_t length = codePointAt(code, i).length;
+            width += shownWidth(code.substr(i, length));
+            i += length;
+        }
+    }
+    return width;
 }
 
 // A spreadsheet reads _xHHHH_ in a text as the character HHHH, the escape
@@ -157,6 +270,10 @@ struct WorkbookOutput::State {
     lxw_format *header = nullptr;
     lxw_format *amount = nullptr;
     lxw_format *count = nullptr;
+    // The number formats of dates, each made once: the built-in ones by their
+    // ids, the workbook's own by their codes.
+    std::map<int, lxw_format *> builtInDates;
+    std::map<std::string, lxw_format *, std::less<>> codedDates;
 
     std::size_t inputColumns = 0, planColumns = 0;
     std::vector<bool> numberColumn; // of the input's columns
@@ -200,13 +317,48 @@ struct WorkbookOutput::State {
         widen(column, width);
     }
 
-    void writeInputCell(lxw_col_t column, const Cell &cell) {
+    // The format that shows a date as `format` does; nullptr for a code
+    // longer than the library holds, whose date is then a plain number.
+    lxw_format *dateFormat(const NumberFormat &format) {
+        if (format.builtIn()) {
+            lxw_format *&made = builtInDates[format.id];
+            if (!made) {
+                made = workbook_add_format(workbook);
+                if (!made)
+                    throw WriteError{ENOMEM};
+                format_set_num_format_index(made, static_cast<std::uint8_t>(format.id));
+            }
+            return made;
+        }
+        if (format.code.size() >= LXW_FORMAT_FIELD_LEN)
+            return nullptr;
+        if (const auto found = codedDates.find(format.code); found != codedDates.end())
+            return found->second;
+        lxw_format *const made = workbook_add_format(workbook);
+        if (!made)
+            throw WriteError{ENOMEM};
+        format_set_num_format(made, format.code.c_str());
+        codedDates.emplace(format.code, made);
+        return made;
+    }
+    void writeDate(lxw_col_t column, double number, const NumberFormat &format) {
+        if (lxw_format *const shown = dateFormat(format))
+            return writeNumber(
+                column, number, shown,
+                dateWidth(format.builtIn() ? shownBuiltInDate(format.id) : format.code));
+        writeNumber(column, number, nullptr, numberWidth(number));
+    }
+
+    void writeInputCell(lxw_col_t column, const Cell &cell, std::span<const NumberFormat> formats) {
         double number = 0;
         switch (cell.kind) {
         case CellKind::Empty:
             return;
-        case CellKind::Number:
         case CellKind::Date:
+            if (cell.format < formats.size())
+                return writeDate(column, cell.number, formats[cell.format]);
+            [[fallthrough]]; // a date without its format: its number
+        case CellKind::Number:
             return writeNumber(column, cell.number, nullptr, numberWidth(cell.number));
         case CellKind::Truth:
             check(worksheet_write_boolean(sheet, nextRow, column, cell.number != 0, nullptr));
@@ -319,7 +471,7 @@ void WorkbookOutput::write(const PlannedRows &rows) {
         state.startRow(state.inputColumns + state.planColumns);
         lxw_col_t column = 0;
         for (std::size_t k = 0; k < state.inputColumns; ++k)
-            state.writeInputCell(column++, rows.cell(*cell++));
+            state.writeInputCell(column++, rows.cell(*cell++), rows.formats);
         for (std::size_t k = 0; k < state.planColumns; ++k)
             state.writePlanValue(column++, *value++);
         ++state.nextRow;

@@ -19,8 +19,10 @@ std::string sheetNameFor(std::string_view wanted);
 // bounds), the plan's amounts as numbers shown with two decimals. An input
 // cell keeps its kind (a workbook's text stays text, a number stays a
 // number); of a text file's fields, those of the columns the plan reads are
-// numbers where they read as one, the others text. The workbook is built in a private temporary
-// file and copied to fd by finish(), so that fd may be a pipe or a device.
+// numbers where they read as one, the others text. A date is its number in
+// the display format it came with (the rows' formats), so that it shows as
+// it did. The workbook is built in a private temporary file and copied to fd
+// by finish(), so that fd may be a pipe or a device.
 class WorkbookOutput : public PlanOutput {
   public:
     // fd stays the caller's; outputName names the output in messages.

@@ -41,6 +41,9 @@ template <RowPlanner Planner> class BatchPlanner {
         if (context_.form == PlanOutput::Form::Text)
             batch.planned.text.reserve(records.bytes.size() +
                                        records.size() * kPlanBytesPerRow / 2);
+        else
+            batch.planned.formats = records.formats; // the kept dates' formats are the records'
+
         std::size_t nextError = 0; // of records.errors
         for (std::size_t i = 0; i < records.size(); ++i) {
             while (nextError < records.errors.size() && records.errors[nextError].record < i)

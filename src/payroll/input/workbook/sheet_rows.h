@@ -1,0 +1,94 @@
+#pragma once
+
+#include "payroll/input/source_rows.h"
+#include "payroll/input/workbook/cell_texts.h"
+#include "payroll/input/workbook/sheet_places.h"
+#include "payroll/input/workbook/workbook_parts.h"
+#include "payroll/input/workbook/xml_part.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tovanic::payroll::workbook {
+
+// The handler of a sheet's XML, which turns its rows and cells into records
+// as the part is parsed: the first row with a cell that is not empty is the
+// header, every row after it is padded with empty cells to the header's
+// width, and a cell that cannot be taken is an error of its record. The
+// parser pauses once the rows not yet handed out hold enough. A number in a
+// cell whose style shows it as a date or a time is a Date cell, its format an
+// index of the styles' formats.
+class SheetRows : public XmlHandler {
+  public:
+    // The names, the strings and the styles stay the caller's.
+    SheetRows(const std::string &inputName, const std::string &sheetName,
+              const SharedStrings &sharedStrings, const DateStyles &styles);
+
+    void start(std::string_view name, const XML_Char **attributes) override;
+    void end(std::string_view name) override;
+    void text(std::string_view data) override;
+
+    // Appends the rows parsed and not yet handed out to `into`, counting
+    // them in `handed`; true once `handed` reaches mostRecords or `into`
+    // holds mostBytes.
+    bool handOut(SourceRows &into, std::size_t mostRecords, std::size_t mostBytes,
+                 std::size_t &handed);
+    // Drops the records handed out; the cells of a row still open, which a
+    // block of the part may end inside of, move to the front.
+    void dropHanded();
+
+  private:
+    void fail(const std::string &place, std::string_view what);
+
+    void startRow(const XML_Char *reference);
+    void endRow();
+    void startCell(const XML_Char *reference, const XML_Char *cellType, const XML_Char *style);
+    void endCell();
+    void addValue();
+    void addSharedString();
+
+    void addCell(CellKind kind, std::string_view text = {}, double number = 0,
+                 std::uint32_t format = 0);
+    void padTo(std::size_t end);
+    void addFault(std::string what);
+    void tooLong();
+
+    const std::string &inputName_;
+    const std::string &sheetName_;
+    const SharedStrings &sharedStrings_;
+    const DateStyles &styles_;
+
+    // Rows parsed and not yet handed out, from `nextRecord_` on.
+    SourceRows pending_;
+    std::size_t nextRecord_ = 0;
+    std::size_t nextFault_ = 0;
+
+    // The sheet's rows.
+    bool inSheetData_ = false;
+    bool headerSeen_ = false;
+    std::size_t width_ = 0; // of the header
+    long lastRow_ = 0;
+    // The row open.
+    bool inRow_ = false;
+    long row_ = 0;
+    std::size_t fields_ = 0;            // cells of the row in `pending_`
+    std::size_t lastColumn_ = kColumns; // of the row's last cell; kColumns: none yet
+    std::size_t rowCellsBegin_ = 0, rowBytesBegin_ = 0; // where the row starts in `pending_`
+    std::size_t rowBytes_ = 0;                     // the row's texts and a separator between cells
+    std::vector<SourceRows::CellError> rowFaults_; // `record` not yet set
+    std::size_t tooLongAt_ = kNoColumn;
+    // The cell open.
+    bool inCell_ = false;
+    std::size_t column_ = 0;
+    std::string type_;
+    std::size_t style_ = 0; // its s: the cell format of the workbook's styles
+    bool hasValue_ = false, hasFormula_ = false, inValue_ = false, inInline_ = false;
+    bool cellTooLong_ = false;
+    std::string value_;
+    StringItem inlineText_;
+};
+
+} // namespace tovanic::payroll::workbook

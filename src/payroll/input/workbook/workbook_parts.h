@@ -1,0 +1,125 @@
+#pragma once
+
+#include "payroll/input/source_rows.h"
+#include "payroll/input/workbook/cell_texts.h"
+#include "payroll/input/workbook/xml_part.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tovanic::payroll::workbook {
+
+// A small zip can inflate to gigabytes: what is kept of a part is bounded.
+inline constexpr std::size_t kMostSharedStringBytes = std::size_t{256} << 20;
+// Sheet names, relationships, number formats and cell formats.
+inline constexpr std::size_t kMostListBytes = std::size_t{16} << 20;
+
+// The part a relationship's target names, from the package's root.
+std::string resolvedTarget(std::string_view base, std::string_view target);
+
+struct SheetEntry {
+    std::string name;
+    std::string relationship;
+};
+
+// The workbook's sheets (xl/workbook.xml), in order.
+class WorkbookHandler : public XmlHandler {
+  public:
+    explicit WorkbookHandler(const std::string &inputName) : inputName_(inputName) {}
+    void start(std::string_view name, const XML_Char **attributes) override;
+    void end(std::string_view) override {}
+
+    std::vector<SheetEntry> sheets;
+
+  private:
+    const std::string &inputName_;
+    std::size_t kept_ = 0;
+};
+
+// The workbook's relationships: the part of each id, and the shared strings'
+// and the styles'.
+class RelationshipsHandler : public XmlHandler {
+  public:
+    explicit RelationshipsHandler(const std::string &inputName) : inputName_(inputName) {}
+    void start(std::string_view name, const XML_Char **attributes) override;
+    void end(std::string_view) override {}
+
+    std::map<std::string, std::string, std::less<>> targets;
+    std::string sharedStrings;
+    std::string styles;
+
+  private:
+    const std::string &inputName_;
+    std::size_t kept_ = 0;
+};
+
+// The shared strings, one after another in one text.
+struct SharedStrings {
+    std::string text;
+    std::vector<std::size_t> ends;
+
+    std::size_t size() const { return ends.size(); }
+    std::string_view at(std::size_t index) const {
+        const std::size_t begin = index == 0 ? 0 : ends[index - 1];
+        return std::string_view(text).substr(begin, ends[index] - begin);
+    }
+};
+
+class SharedStringsHandler : public XmlHandler {
+  public:
+    SharedStringsHandler(const std::string &inputName, SharedStrings &strings)
+        : inputName_(inputName), strings_(strings) {}
+    void start(std::string_view name, const XML_Char **) override;
+    void end(std::string_view name) override;
+    void text(std::string_view data) override;
+
+  private:
+    void tooMuch();
+
+    const std::string &inputName_;
+    SharedStrings &strings_;
+    StringItem item_;
+    bool inItem_ = false;
+};
+
+// Of a cell format (a cell's s): it does not show numbers as dates.
+inline constexpr std::uint32_t kNotDate = UINT32_MAX;
+
+// The cell formats that show their numbers as dates or times, and how.
+struct DateStyles {
+    std::vector<NumberFormat> formats;  // each once
+    std::vector<std::uint32_t> ofStyle; // of each cell format: an index of `formats`, or kNotDate
+
+    // The display format of a number in a cell of style `style`, or kNotDate.
+    std::uint32_t formatOf(std::size_t style) const {
+        return style < ofStyle.size() ? ofStyle[style] : kNotDate;
+    }
+};
+
+// The styles part: the workbook's own number formats (<numFmts>), and the
+// number format of each cell format (<cellXfs>) in order.
+class StylesHandler : public XmlHandler {
+  public:
+    explicit StylesHandler(const std::string &inputName) : inputName_(inputName) {}
+    void start(std::string_view name, const XML_Char **attributes) override;
+    void end(std::string_view name) override;
+
+    // Once the part is parsed.
+    DateStyles dateStyles() const;
+
+  private:
+    bool keep(std::size_t bytes, const char *what);
+
+    const std::string &inputName_;
+    std::map<int, std::string> codes_; // of each numFmtId
+    std::vector<int> cellFormats_;     // the numFmtId of each
+    bool inNumFmts_ = false, inCellXfs_ = false;
+    std::size_t kept_ = 0;
+};
+
+} // namespace tovanic::payroll::workbook

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "payroll/text/errors.h"
+
+#include <expat.h>
+#include <zip.h>
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tovanic::payroll::workbook {
+
+// The limits of parsing a part.
+inline constexpr std::size_t kBlockBytes = std::size_t{64} << 10; // inflated and parsed at a time
+// Expat holds a whole tag before it reports it; a part with nothing to report
+// for this long is taken as one that would make it hold too much.
+inline constexpr std::size_t kMostBytesWithoutEvent = std::size_t{16} << 20;
+
+// An element's or attribute's name without its namespace.
+std::string_view localName(const XML_Char *name);
+// The value of the attribute of that local name, or nullptr.
+const XML_Char *attribute(const XML_Char **attributes, std::string_view name);
+
+struct ArchiveDiscard {
+    void operator()(zip_t *archive) const { zip_discard(archive); }
+};
+struct PartClose {
+    void operator()(zip_file_t *file) const { zip_fclose(file); }
+};
+struct ParserFree {
+    void operator()(XML_ParserStruct *parser) const { XML_ParserFree(parser); }
+};
+
+// A part's name in a message: as it is, unless a relationship gave it
+// characters that would not keep the message on one line.
+std::string shownPartName(const std::string &name);
+
+class PartStream;
+
+// What a part's elements and text are to its reader, by local name.
+class XmlHandler {
+  public:
+    virtual void start(std::string_view name, const XML_Char **attributes) = 0;
+    virtual void end(std::string_view name) = 0;
+    virtual void text(std::string_view) {}
+
+    virtual ~XmlHandler() = default;
+
+  protected:
+    // The part being parsed, which a handler may stop or pause.
+    PartStream &part() const { return *part_; }
+
+  private:
+    friend class PartStream;
+    PartStream *part_ = nullptr;
+};
+
+// One part of the archive inflated and parsed a block at a time.
+class PartStream {
+  public:
+    // Throws DataError when the archive has no such part.
+    PartStream(zip_t *archive, std::string partName, const std::string &inputName,
+               XmlHandler &handler);
+    ~PartStream();
+    PartStream(const PartStream &) = delete;
+    PartStream &operator=(const PartStream &) = delete;
+
+    static bool exists(zip_t *archive, const std::string &partName);
+
+    // Parses the next block, or on from where the reader paused. False once
+    // the part has been parsed to its end.
+    bool step();
+    void parseAll();
+
+    // From a handler: the part cannot be read on.
+    void fail(DataError failure);
+    // From a handler: step() returns once this event is handled.
+    void pause();
+
+    // The part's name as messages show it.
+    const std::string &shownName() const { return shownName_; }
+
+  private:
+    [[noreturn]] void throwZipError(zip_error_t *error) const;
+    [[noreturn]] void throwParseError() const;
+
+    bool noteEvent();
+    static void XMLCALL onStart(void *data, const XML_Char *name, const XML_Char **attributes);
+    static void XMLCALL onEnd(void *data, const XML_Char *name);
+    static void XMLCALL onText(void *data, const XML_Char *text, int length);
+    static void XMLCALL onDoctype(void *data, const XML_Char *, const XML_Char *, const XML_Char *,
+                                  int);
+
+    std::string partName_;
+    std::string shownName_;
+    const std::string &inputName_;
+    XmlHandler &handler_;
+    std::unique_ptr<zip_file_t, PartClose> file_;
+    std::unique_ptr<XML_ParserStruct, ParserFree> parser_;
+    std::unique_ptr<char[]> block_;
+    std::optional<DataError> failure_;
+    long long fed_ = 0;
+    long long lastEvent_ = 0;
+    bool final_ = false;
+    bool paused_ = false;
+    bool done_ = false;
+};
+
+} // namespace tovanic::payroll::workbook
