@@ -228,25 +228,34 @@ void TestPayrollWorkbooks::aWorkbookOutIsTheSameFromEitherInput() {
     QCOMPARE(zipPart(fromWorkbook, "xl/worksheets/sheet1.xml"), sheet);
 }
 
-// Read back, the workbook written gives the plan's cells as numbers (the
-// shortest decimals of their values) and the staff numbers as the texts
-// they were; the plan is then appended a second time.
+// Read back, the workbook written gives the staff numbers as the texts they
+// were and the amounts as numbers (the shortest decimals of their values).
+// Planned again, it is refused, for its plan's columns would come twice;
+// with --replace-plan the earlier plan gives way to the new one, the same.
 void TestPayrollWorkbooks::aWorkbookOutReadsBackWithItsKinds() {
     const QString planned = path("planned.xlsx");
     QCOMPARE(runPlan({"-q", "-o", planned, path("pay.xlsx")}).status, 0);
     const PlanRun again = runPlan({"-q", planned});
-    QCOMPARE(again.status, 0);
+    QCOMPARE(again.status, 65);
+    QCOMPARE(again.err,
+             planned.toUtf8() +
+                 ":工资!F1: the input has columns of the plan already (月薪, 多一分月数, "
+                 "多一分月税, 月税, 一次性奖金, 奖金税, 总税, 已扣税, 全按月薪总税, 节税): an "
+                 "earlier plan? --replace-plan plans anew in their place\n");
+    QVERIFY(again.out.isEmpty());
+
+    const PlanRun replaced = runPlan({"--replace-plan", planned});
+    QCOMPARE(replaced.status, 0);
     const QByteArray carried[] = {
-        "00012,张三,100000,12,0,6833.33,4,228.33,228.33,18000,540,3279.96,0,4940.04,1660.08",
-        "002,\"李四, 财务部\",200000,12,60000,12666.69,0,1286.67,1286.67,47999.72,9599.94,"
-        "25039.98,11445,27440.04,2400.06",
-        "003,王五,5000.17,1,,5000.04,0,45,45,0.13,0,45,0,45.02,0.02",
+        "00012,张三,100000,12,0",
+        "002,\"李四, 财务部\",200000,12,60000",
+        "003,王五,5000.17,1,",
     };
-    const QByteArray planColumns = kPlanHeader.mid(kPlanHeader.indexOf("月薪"));
-    QByteArray expected = kPlanHeader.chopped(1) + "," + planColumns;
+    QByteArray expected = kPlanHeader;
     for (int row = 0; row < 3; ++row)
         expected += carried[row] + "," + kPlans[row] + "\n";
-    QCOMPARE(again.out, expected);
+    QCOMPARE(replaced.out, expected);
+    QVERIFY(replaced.err.endsWith("; 10 columns of an earlier plan replaced\n"));
 }
 
 void TestPayrollWorkbooks::hireDatesStayDates_data() {

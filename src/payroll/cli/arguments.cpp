@@ -24,6 +24,7 @@ enum LongOnly : int {
     kExact,
     kFoldBonus,
     kCheck,
+    kReplacePlan,
     kEncoding,
     kOutputEncoding,
     kBom,
@@ -39,6 +40,7 @@ constexpr option kLongOptions[] = {
     {"fold-bonus", no_argument, nullptr, kFoldBonus},
     {"delimiter", required_argument, nullptr, 'd'},
     {"check", no_argument, nullptr, kCheck},
+    {"replace-plan", no_argument, nullptr, kReplacePlan},
     {"encoding", required_argument, nullptr, kEncoding},
     {"output-encoding", required_argument, nullptr, kOutputEncoding},
     {"bom", no_argument, nullptr, kBom},
@@ -92,6 +94,9 @@ bool take(Arguments &arguments, int option, std::string_view value) {
         return true;
     case kCheck:
         arguments.check = true;
+        return true;
+    case kReplacePlan:
+        arguments.replacePlan = true;
         return true;
     case kEncoding:
     case kOutputEncoding:

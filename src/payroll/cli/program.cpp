@@ -226,6 +226,7 @@ PlanSummary plan(const Arguments &arguments, const Input &input, Output &output)
     options.rules = arguments.rules;
     options.foldBonus = arguments.foldBonus;
     options.check = arguments.check;
+    options.replacePlan = arguments.replacePlan;
     options.separator = arguments.separator;
     PlanSummary summary;
     try {
@@ -310,6 +311,10 @@ void tellSummary(const Arguments &arguments, const PlanSummary &summary) {
     if (summary.emptyRows > 0)
         line += "; " + std::to_string(summary.emptyRows) +
                 (summary.emptyRows == 1 ? " empty row" : " empty rows") + " skipped";
+    if (summary.replacedColumns > 0)
+        line += "; " + std::to_string(summary.replacedColumns) +
+                (summary.replacedColumns == 1 ? " column" : " columns") +
+                " of an earlier plan replaced";
     say(line);
 }
 

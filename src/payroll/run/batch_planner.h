@@ -10,6 +10,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,10 @@ template <RowPlanner Planner> class BatchPlanner {
         char separator;
         PlanOutput::Form form;
         bool writing; // false: the rows are checked only
+        // The input's columns the output carries, in order; all of them
+        // unless those of an earlier plan are replaced.
+        std::span<const std::size_t> carried;
+        bool carriesAll;
     };
 
     BatchPlanner(const Context &context, const Planner &planner)
@@ -144,19 +149,19 @@ template <RowPlanner Planner> class BatchPlanner {
         ++planned.rows;
         if (context_.form == PlanOutput::Form::Text) {
             std::string &text = planned.text;
-            if (row.fields && !row.fields->anyFieldQuoted()) {
+            if (row.fields && !row.fields->anyFieldQuoted() && context_.carriesAll) {
                 text += row.fields->joinedFields(); // no field needs quotes: as read
             } else {
-                for (std::size_t k = 0; k < row.size(); ++k) {
-                    if (k > 0)
+                for (std::size_t i = 0; i < context_.carried.size(); ++i) {
+                    if (i > 0)
                         text += context_.separator;
-                    appendCellField(text, row[k], context_.separator);
+                    appendCellField(text, row[context_.carried[i]], context_.separator);
                 }
             }
             appendPlanFields(text, values, context_.separator);
             return;
         }
-        for (std::size_t k = 0; k < row.size(); ++k)
+        for (const std::size_t k : context_.carried)
             planned.addCell(row[k]);
         planned.values.insert(planned.values.end(), values.begin(), values.end());
     }

@@ -3,7 +3,10 @@
 #include "payroll/input/source_rows.h"
 #include "payroll/plan/columns.h"
 
+#include <cstddef>
+#include <span>
 #include <string_view>
+#include <vector>
 
 namespace tovanic::payroll {
 
@@ -11,6 +14,7 @@ namespace tovanic::payroll {
 struct PayrollHeader {
     PayrollColumns columns;
     char separator; // of a text's fields; ',' for a source of cells
+    long line = 1;  // where it is
 };
 
 // Reads the first record of the source as the header and finds the columns
@@ -20,5 +24,16 @@ struct PayrollHeader {
 // told. Throws DataError, ReadError.
 PayrollHeader readPayrollHeader(RecordSource &source, std::string_view inputName, char separator,
                                 bool annual);
+
+// The input's columns that the output carries, in order: all of them, but,
+// with `replacePlan`, those of an earlier plan (named as a column of either
+// plan, and not read by this one), which the new plan replaces. Throws the
+// DataError that tells the columns of `planColumns` the input has already,
+// when it has any and not `replacePlan`: a second column of one name would
+// be read as the first.
+std::vector<std::size_t> carriedColumns(const PayrollHeader &header, const RecordSource &source,
+                                        std::string_view inputName,
+                                        std::span<const std::string_view> planColumns,
+                                        bool replacePlan);
 
 } // namespace tovanic::payroll

@@ -41,7 +41,7 @@ template <RowPlanner Planner> class PayrollRun {
     PlanSummary run();
 
   private:
-    PlanLayout layout(const PayrollHeader &header) const;
+    PlanLayout layout(const PayrollHeader &header, std::span<const std::size_t> carried) const;
     void planAll(const BatchPlanner<Planner> &planner);
     void write(Rows &batch);
     PlanSummary summary() const;
@@ -57,19 +57,23 @@ template <RowPlanner Planner> class PayrollRun {
 
     long long rows_ = 0;
     long long emptyRows_ = 0;
+    long long replacedColumns_ = 0;
     long long badRows_ = 0;
     std::vector<std::string> messages_;
     typename Planner::Sums sums_;
 };
 
 template <RowPlanner Planner>
-PlanLayout PayrollRun<Planner>::layout(const PayrollHeader &header) const {
+PlanLayout PayrollRun<Planner>::layout(const PayrollHeader &header,
+                                       std::span<const std::size_t> carried) const {
     PlanLayout layout;
     layout.separator = header.separator;
-    layout.header = header.columns.header();
-    for (const PlanCell cell : kPlanCells)
-        if (const std::size_t column = header.columns.column(cell); column != kNoColumn)
-            layout.numberColumns.push_back(column);
+    for (std::size_t i = 0; i < carried.size(); ++i) {
+        layout.header.push_back(header.columns.header()[carried[i]]);
+        for (const PlanCell cell : kPlanCells)
+            if (header.columns.column(cell) == carried[i])
+                layout.numberColumns.push_back(i);
+    }
     layout.planColumns = Planner::columns();
     return layout;
 }
@@ -77,11 +81,17 @@ PlanLayout PayrollRun<Planner>::layout(const PayrollHeader &header) const {
 template <RowPlanner Planner> PlanSummary PayrollRun<Planner>::run() {
     const PayrollHeader header =
         readPayrollHeader(source_, inputName_, options_.separator, Planner::kReadsAnnualColumns);
+    const std::vector<std::size_t> carried =
+        carriedColumns(header, source_, inputName_, Planner::columns(), options_.replacePlan);
+    replacedColumns_ = header.columns.header().size() - carried.size();
     const bool writing = !options_.check;
     if (writing)
-        output_.begin(layout(header));
+        output_.begin(layout(header, carried));
     const typename BatchPlanner<Planner>::Context context{
-        source_, inputName_, header.columns, header.separator, output_.form(), writing};
+        source_,        inputName_,
+        header.columns, header.separator,
+        output_.form(), writing,
+        carried,        carried.size() == header.columns.header().size()};
     const BatchPlanner<Planner> planner(context, planner_);
     if (writing && workers_ > 0 && output_.form() == PlanOutput::Form::Cells)
         outputThread_.emplace(output_);
@@ -156,6 +166,7 @@ template <RowPlanner Planner> PlanSummary PayrollRun<Planner>::summary() const {
     PlanSummary summary;
     summary.rows = rows_;
     summary.emptyRows = emptyRows_;
+    summary.replacedColumns = replacedColumns_;
     summary.badRows = badRows_;
     summary.messages = messages_;
     summary.totalTax = sums_.totalText();

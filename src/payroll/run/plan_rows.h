@@ -19,6 +19,9 @@ struct PlanOptions {
     // on, at most 4, and none on one CPU, where the reading thread plans.
     int workers = 0;
     bool check = false; // read and check every row, write nothing
+    // The input's columns named as a plan's are an earlier plan's, dropped
+    // and planned anew; without it, an input with such columns is refused.
+    bool replacePlan = false;
     // What separates the fields (, ; tab |); 0: of comma, tab and semicolon,
     // the one with which the header names the columns the plan needs.
     char separator = 0;
@@ -33,7 +36,8 @@ struct PlanSummary {
     std::string saving;
     long long moreThan12Months = 0;
     long long deductionsAboveWage = 0;
-    long long emptyRows = 0; // rows whose cells are all empty, skipped
+    long long emptyRows = 0;       // rows whose cells are all empty, skipped
+    long long replacedColumns = 0; // of an earlier plan, dropped (replacePlan)
     // The rows that cannot be planned: how many, and the messages of the
     // first kMostRowMessages ("FILE:LINE: ...").
     long long badRows = 0;
