@@ -1067,8 +1067,8 @@ void TestPayrollCli::optionForms_data() {
         << QStringList{"--del=;", "-q", "semicolons.csv"} << QByteArray() << semicolons << none;
     QTest::newRow("--qu shortened")
         << QStringList{"--qu", "pay.csv"} << QByteArray() << kTwoPlans << none;
-    QTest::newRow("--fold and --r shortened")
-        << QStringList{"--r", "2019", "--fold", "-q", "annual.csv"} << QByteArray() << annual
+    QTest::newRow("--fold and --ru shortened")
+        << QStringList{"--ru", "2019", "--fold", "-q", "annual.csv"} << QByteArray() << annual
         << none;
     QTest::newRow("--enc shortened") << QStringList{"-q", "--enc", "GBK", "gbk.csv"} << QByteArray()
                                      << encoded(kTwoPlans, "GBK") << none;
