@@ -262,10 +262,12 @@ void TestPayrollCli::badRowsStopWithTheirPlace_data() {
 
     QTest::newRow("no pay column")
         << QByteArray("姓名,剩余月份数\n张三,12\n") << cents
-        << QByteArray("pay.csv:1: no column 待发薪金 (or pay) in the header\n");
+        << QByteArray("pay.csv:1: no column 待发薪金 (or pay) in the header (rows 1 to 2 looked "
+                      "at)\n");
     QTest::newRow("no months column")
         << QByteArray("pay\n100\n") << cents
-        << QByteArray("pay.csv:1: no column 剩余月份数 (or months) in the header\n");
+        << QByteArray("pay.csv:1: no column 剩余月份数 (or months) in the header (rows 1 to 2 "
+                      "looked at)\n");
     QTest::newRow("a column named twice")
         << QByteArray("pay,months,待发薪金\n1,1,1\n") << cents
         << QByteArray(
@@ -505,7 +507,7 @@ void TestPayrollCli::checkWritesNoPlan_data() {
                       "most two decimals)\n");
     QTest::newRow("bad header") << QByteArray("pay\n1\n") << 65
                                 << QByteArray("<stdin>:1: no column 剩余月份数 (or months) in the "
-                                              "header\n");
+                                              "header (rows 1 to 2 looked at)\n");
 }
 
 void TestPayrollCli::checkWritesNoPlan() {
@@ -655,10 +657,12 @@ void TestPayrollCli::separatorsAreKept() {
 void TestPayrollCli::aSeparatorGivenIsTheOneUsed() {
     const PlanRun comma = runPlan({"-d", ","}, "pay;months\n5000;1\n");
     QCOMPARE(comma.status, 65);
-    QCOMPARE(comma.err, QByteArray("<stdin>:1: no column 待发薪金 (or pay) in the header\n"));
+    QCOMPARE(comma.err, QByteArray("<stdin>:1: no column 待发薪金 (or pay) in the header (rows 1 "
+                                   "to 2 looked at)\n"));
     const PlanRun bar = runPlan({}, "pay|months\n5000|1\n");
     QCOMPARE(bar.status, 65);
-    QCOMPARE(bar.err, QByteArray("<stdin>:1: no column 待发薪金 (or pay) in the header\n"));
+    QCOMPARE(bar.err, QByteArray("<stdin>:1: no column 待发薪金 (or pay) in the header (rows 1 to "
+                                 "2 looked at)\n"));
     const PlanRun unknown = runPlan({"-d", "::"}, "pay,months\n5000,1\n");
     QCOMPARE(unknown.status, 2);
     QCOMPARE(unknown.err, QByteArray("tovanic-plan: unknown separator \"::\" (, ; tab |) (see "

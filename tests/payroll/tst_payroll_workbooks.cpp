@@ -28,6 +28,7 @@ class TestPayrollWorkbooks : public QObject {
     void hireDatesStayDates_data();
     void hireDatesStayDates();
     void badCellsAreToldByReference();
+    void aTitleAboveTheHeader();
     void sheetsAreChosenByName_data();
     void sheetsAreChosenByName();
     void badRowsLeaveNoWorkbook();
@@ -341,6 +342,36 @@ void TestPayrollWorkbooks::badCellsAreToldByReference() {
                                  "一次性奖金,奖金税,总税,已扣税,全按月薪总税,节税\n"
                                  "甲,5000,1,5000.00,0,45.00,45.00,0.00,0.00,45.00,0.00,45.00,"
                                  "0.00\n"));
+}
+
+// The common layout: a title merged over the columns in row 1, a blank row,
+// the header in row 3 with an ideographic space after one name, and rows
+// whose last cells are empty; a bad cell is told in its own row.
+void TestPayrollWorkbooks::aTitleAboveTheHeader() {
+    const auto text = [](const char *cell, const QByteArray &value) {
+        return "<c r=\"" + QByteArray(cell) + "\" t=\"inlineStr\"><is><t>" + value +
+               "</t></is></c>";
+    };
+    const auto number = [](const char *cell, const char *value) {
+        return "<c r=\"" + QByteArray(cell) + "\"><v>" + value + "</v></c>";
+    };
+    const QByteArray sheet =
+        QByteArray(kSheetStart) + "<row r=\"1\">" + text("A1", "2026年12月工资表") + "</row>" +
+        "<row r=\"3\">" + text("A3", "姓名") + text("B3", "待发薪金") +
+        text("C3", "剩余月份数\xE3\x80\x80") + text("D3", "已发一次性奖金总和") + "</row>" +
+        "<row r=\"4\">" + text("A4", "张三") + number("B4", "100000") + number("C4", "12") +
+        "</row>" + "<row r=\"5\">" + text("A5", "王五") + number("B5", "5000.17") +
+        number("C5", "1") + "</row>" + kSheetEnd;
+    writeFile(path("titled.xlsx"), zipOf(workbookParts({{"工资", sheet}})));
+    const PlanRun run = runPlan({path("titled.xlsx")});
+    QCOMPARE(run.err, QByteArray("tovanic-plan: 2 rows planned; sum of 总税 3324.96, sum of 节税 "
+                                 "1660.10; 1 row above the header skipped\n"));
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out,
+             QByteArray("姓名,待发薪金,剩余月份数\xE3\x80\x80,已发一次性奖金总和,月薪,多一分月数,"
+                        "多一分月税,月税,一次性奖金,奖金税,总税,已扣税,全按月薪总税,节税\n"
+                        "张三,100000,12,,") +
+                 kPlans[0] + "\n王五,5000.17,1,," + kPlans[2] + "\n");
 }
 
 void TestPayrollWorkbooks::sheetsAreChosenByName_data() {

@@ -8,6 +8,7 @@
 #include "payroll/plan/plan_columns.h"
 #include "payroll/text/shown.h"
 
+#include <charconv>
 #include <getopt.h>
 #include <span>
 #include <string_view>
@@ -25,11 +26,15 @@ enum LongOnly : int {
     kFoldBonus,
     kCheck,
     kReplacePlan,
+    kHeaderRow,
     kEncoding,
     kOutputEncoding,
     kBom,
     kVersion,
 };
+
+// The last row a sheet has; a text's line may not be further down either.
+constexpr long kMostHeaderRow = 1048576;
 
 constexpr char kShortOptions[] = "o:d:qh";
 constexpr option kLongOptions[] = {
@@ -41,6 +46,7 @@ constexpr option kLongOptions[] = {
     {"delimiter", required_argument, nullptr, 'd'},
     {"check", no_argument, nullptr, kCheck},
     {"replace-plan", no_argument, nullptr, kReplacePlan},
+    {"header-row", required_argument, nullptr, kHeaderRow},
     {"encoding", required_argument, nullptr, kEncoding},
     {"output-encoding", required_argument, nullptr, kOutputEncoding},
     {"bom", no_argument, nullptr, kBom},
@@ -98,6 +104,18 @@ bool take(Arguments &arguments, int option, std::string_view value) {
     case kReplacePlan:
         arguments.replacePlan = true;
         return true;
+    case kHeaderRow: {
+        long row = 0;
+        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), row);
+        if (error != std::errc() || end != value.data() + value.size() || row < 1 ||
+            row > kMostHeaderRow) {
+            sayUsage("the header row " + shown(value) + " is no row number (1 to " +
+                     std::to_string(kMostHeaderRow) + ")");
+            return false;
+        }
+        arguments.headerRow = row;
+        return true;
+    }
     case kEncoding:
     case kOutputEncoding:
         if (!knownEncoding(std::string(value))) {

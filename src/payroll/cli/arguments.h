@@ -14,6 +14,7 @@ struct Arguments {
     std::optional<std::string> sheet;  // of the workbook FILE
     const cents::Rules *rules = &cents::defaultRules();
     bool exact = false, foldBonus = false, check = false, replacePlan = false;
+    long headerRow = 0; // 0: looked for
     char separator = 0; // 0: found from the header
     std::optional<std::string> encoding, outputEncoding;
     bool bom = false, quiet = false, help = false, version = false;

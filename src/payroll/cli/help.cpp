@@ -31,6 +31,8 @@ constexpr std::string_view kHelpStart =
     "  -d, --delimiter=C the fields are separated by C: , ; tab (or \\t) |; without it\n"
     "                    the one of , tab ; with which the header names the columns\n"
     "      --check       read and check every row, write no plan\n"
+    "      --header-row=N  the header is row (or line) N; without it, the first of the\n"
+    "                    first 20 that names the pay and the months columns\n"
     "      --replace-plan  the input's columns named as the plan's (月薪, 总税, ...)\n"
     "                    are an earlier plan: dropped, and planned anew in their place;\n"
     "                    without it such an input is refused\n"

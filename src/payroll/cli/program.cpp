@@ -227,6 +227,7 @@ PlanSummary plan(const Arguments &arguments, const Input &input, Output &output)
     options.foldBonus = arguments.foldBonus;
     options.check = arguments.check;
     options.replacePlan = arguments.replacePlan;
+    options.headerRow = arguments.headerRow;
     options.separator = arguments.separator;
     PlanSummary summary;
     try {
@@ -311,6 +312,8 @@ void tellSummary(const Arguments &arguments, const PlanSummary &summary) {
     if (summary.emptyRows > 0)
         line += "; " + std::to_string(summary.emptyRows) +
                 (summary.emptyRows == 1 ? " empty row" : " empty rows") + " skipped";
+    if (summary.rowsAboveHeader > 0)
+        line += "; " + rows(summary.rowsAboveHeader) + " above the header skipped";
     if (summary.replacedColumns > 0)
         line += "; " + std::to_string(summary.replacedColumns) +
                 (summary.replacedColumns == 1 ? " column" : " columns") +

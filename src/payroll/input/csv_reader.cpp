@@ -67,12 +67,14 @@ bool CsvReader::endRecord(SourceRows &into, bool lineEnd) {
         lineEnd &&
         (length == 1 ||
          (length == 2 && (recordBytes_ == 0 ? block_[recordBegin_] : into.bytes.back()) == '\r'));
-    if (empty && firstHanded_) {
+    if (empty && (firstHanded_ || searchingHeader_)) {
         // Its bytes leave into.bytes, where the "\r" of a CRLF may be already.
         append(into, recordBytes_ == 0 ? recordBegin_ : copied_);
         into.bytes.resize(into.bytes.size() - recordBytes_);
         copied_ = pos_;
-        if (emptyLine_ == 0)
+        // Above the header, as between a title and the header, an empty
+        // line is only left out.
+        if (emptyLine_ == 0 && !searchingHeader_)
             emptyLine_ = line_;
         return true;
     }

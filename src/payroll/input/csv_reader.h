@@ -33,6 +33,9 @@ class CsvReader : public RecordSource {
     // more is to come. Throws ReadError; the records read before stay in
     // `into`.
     bool read(SourceRows &into, std::size_t mostRecords, std::size_t mostBytes) override;
+    // Empty lines above the header are left out, as those at the end.
+    void beginHeaderSearch() override { searchingHeader_ = true; }
+    void headerFound(long, std::size_t) override { searchingHeader_ = false; }
 
   private:
     bool fill();
@@ -46,13 +49,14 @@ class CsvReader : public RecordSource {
     std::size_t blockBytes_;
     std::unique_ptr<char[]> block_;
     std::size_t pos_ = 0, end_ = 0;
-    std::size_t copied_ = 0;    // of the block, handed over or left out up to here
-    std::size_t nextQuote_ = 0; // of the block, the next quote at or after pos_, or end_
-    bool quoteKnown_ = false;   // nextQuote_ is looked for in this block
-    bool atEnd_ = false;        // the source has given all
-    bool finished_ = false;     // nothing more is handed over
-    bool started_ = false;      // the mark is looked for
-    bool firstHanded_ = false;  // the first record is handed over
+    std::size_t copied_ = 0;       // of the block, handed over or left out up to here
+    std::size_t nextQuote_ = 0;    // of the block, the next quote at or after pos_, or end_
+    bool quoteKnown_ = false;      // nextQuote_ is looked for in this block
+    bool atEnd_ = false;           // the source has given all
+    bool finished_ = false;        // nothing more is handed over
+    bool started_ = false;         // the mark is looked for
+    bool firstHanded_ = false;     // the first record is handed over
+    bool searchingHeader_ = false; // the header is not yet found
     bool inQuotes_ = false;
     std::size_t recordBegin_ = 0; // of the block, where the record open starts (0: before it)
     std::size_t recordBytes_ = 0; // of the record open, in the blocks before this one

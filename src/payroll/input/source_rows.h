@@ -161,6 +161,11 @@ class RecordSource {
     // more is to come. Throws ReadError, and DataError where the input
     // cannot be made sense of; the records read before stay in `into`.
     virtual bool read(SourceRows &into, std::size_t mostRecords, std::size_t mostBytes) = 0;
+    // The header is looked for among the first records, read one at a time,
+    // until headerFound says which it is (its line, and how many cells it
+    // has: a source that pads its rows pads those after it to as many).
+    virtual void beginHeaderSearch() {}
+    virtual void headerFound(long /*line*/, std::size_t /*width*/) {}
     // How a message names a place of the input, after its name and a colon:
     // the line of a text ("7"); a sheet's cell ("Sheet1!C7"), or its row
     // ("Sheet1!7:7") for kNoColumn.

@@ -217,6 +217,14 @@ bool WorkbookReader::read(SourceRows &into, std::size_t mostRecords, std::size_t
     }
 }
 
+void WorkbookReader::beginHeaderSearch() {
+    state_->rows.beginHeaderSearch();
+}
+
+void WorkbookReader::headerFound(long, std::size_t width) {
+    state_->rows.headerFound(width);
+}
+
 std::string WorkbookReader::place(long line, std::size_t column) const {
     return sheetPlace(state_->sheetName, line, column);
 }

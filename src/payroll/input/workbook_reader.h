@@ -34,6 +34,8 @@ class WorkbookReader : public RecordSource {
     WorkbookReader &operator=(const WorkbookReader &) = delete;
 
     bool read(SourceRows &into, std::size_t mostRecords, std::size_t mostBytes) override;
+    void beginHeaderSearch() override;
+    void headerFound(long line, std::size_t width) override;
     // "Sheet1!C7", "'My sheet'!C7"; "Sheet1!7:7" for the whole row.
     std::string place(long line, std::size_t column) const override;
 

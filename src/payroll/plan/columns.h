@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,6 +31,14 @@ class PayrollColumns {
     // names a column a second time.
     PayrollColumns(std::vector<std::string> header, const ErrorAt &errorAt,
                    bool annual2019 = false);
+
+    // Whether the names name the columns a plan cannot do without, the pay
+    // and the months.
+    static bool namesRequired(const std::vector<std::string> &header);
+    // Whether a cell's text is near the name of a required column (not
+    // quite it: blanks inside, a character more or less): 0 the pay, 1 the
+    // months.
+    static std::optional<std::size_t> nearRequired(std::string_view cell);
 
     // The names of the header, which every row must have as many cells as.
     const std::vector<std::string> &header() const { return header_; }

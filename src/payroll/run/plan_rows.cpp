@@ -58,6 +58,7 @@ template <RowPlanner Planner> class PayrollRun {
     long long rows_ = 0;
     long long emptyRows_ = 0;
     long long replacedColumns_ = 0;
+    long long rowsAboveHeader_ = 0;
     long long badRows_ = 0;
     std::vector<std::string> messages_;
     typename Planner::Sums sums_;
@@ -80,10 +81,12 @@ PlanLayout PayrollRun<Planner>::layout(const PayrollHeader &header,
 
 template <RowPlanner Planner> PlanSummary PayrollRun<Planner>::run() {
     const PayrollHeader header =
-        readPayrollHeader(source_, inputName_, options_.separator, Planner::kReadsAnnualColumns);
+        readPayrollHeader(source_, inputName_,
+                          {options_.separator, Planner::kReadsAnnualColumns, options_.headerRow});
     const std::vector<std::size_t> carried =
         carriedColumns(header, source_, inputName_, Planner::columns(), options_.replacePlan);
     replacedColumns_ = header.columns.header().size() - carried.size();
+    rowsAboveHeader_ = static_cast<long long>(header.above.size());
     const bool writing = !options_.check;
     if (writing)
         output_.begin(layout(header, carried));
@@ -167,6 +170,7 @@ template <RowPlanner Planner> PlanSummary PayrollRun<Planner>::summary() const {
     summary.rows = rows_;
     summary.emptyRows = emptyRows_;
     summary.replacedColumns = replacedColumns_;
+    summary.rowsAboveHeader = rowsAboveHeader_;
     summary.badRows = badRows_;
     summary.messages = messages_;
     summary.totalTax = sums_.totalText();

@@ -22,6 +22,9 @@ struct PlanOptions {
     // The input's columns named as a plan's are an earlier plan's, dropped
     // and planned anew; without it, an input with such columns is refused.
     bool replacePlan = false;
+    // The line or sheet row of the header; 0: the first of the first rows
+    // that names the columns the plan needs.
+    long headerRow = 0;
     // What separates the fields (, ; tab |); 0: of comma, tab and semicolon,
     // the one with which the header names the columns the plan needs.
     char separator = 0;
@@ -38,6 +41,7 @@ struct PlanSummary {
     long long deductionsAboveWage = 0;
     long long emptyRows = 0;       // rows whose cells are all empty, skipped
     long long replacedColumns = 0; // of an earlier plan, dropped (replacePlan)
+    long long rowsAboveHeader = 0; // titles and notes above the header
     // The rows that cannot be planned: how many, and the messages of the
     // first kMostRowMessages ("FILE:LINE: ...").
     long long badRows = 0;

@@ -6,17 +6,38 @@
 
 namespace tovanic::payroll {
 
-namespace {
-
-// Characters a terminal shows as nothing or as a blank that is no space:
-// the controls after DEL, the spaces of other widths, the marks of no width.
-bool unseen(char32_t point) {
+bool isUnseen(char32_t point) {
     return (point >= 0x80 && point <= 0xA0) || point == 0xAD || point == 0x1680 ||
            (point >= 0x2000 && point <= 0x200F) || (point >= 0x2028 && point <= 0x202F) ||
            (point >= 0x205F && point <= 0x2064) || point == 0x3000 || point == 0xFEFF;
 }
 
-} // namespace
+std::string_view trimmedName(std::string_view text) {
+    const auto unseenOrBlank = [](CodePoint at) {
+        return at.point == ' ' || at.point == '\t' ||
+               (!at.stray && at.length > 1 && isUnseen(at.point));
+    };
+    for (;;) {
+        if (text.empty())
+            return text;
+        const CodePoint first = codePointAt(text, 0);
+        if (!unseenOrBlank(first))
+            break;
+        text.remove_prefix(first.length);
+    }
+    for (;;) {
+        // The last character starts at the last byte that is no continuation.
+        std::size_t last = text.size() - 1;
+        while (last > 0 && (static_cast<unsigned char>(text[last]) & 0xC0) == 0x80)
+            --last;
+        const CodePoint at = codePointAt(text, last);
+        if (last + at.length != text.size() || !unseenOrBlank(at))
+            return text;
+        text.remove_suffix(at.length);
+        if (text.empty())
+            return text;
+    }
+}
 
 std::string shown(std::string_view text) {
     std::string out = "\"";
@@ -40,7 +61,7 @@ std::string shown(std::string_view text) {
             char escape[8];
             std::snprintf(escape, sizeof escape, "\\x%02X", c);
             out += escape;
-        } else if (at.length > 1 && unseen(at.point)) {
+        } else if (at.length > 1 && isUnseen(at.point)) {
             char escape[16];
             std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(at.point));
             out += escape;

@@ -125,13 +125,17 @@ void SheetRows::startRow(const XML_Char *reference) {
 
 void SheetRows::endRow() {
     inRow_ = false;
-    if (!headerSeen_) {
+    if (!headerSeen_ && !cellsSeen_) {
         if (fields_ == 0)
-            return; // no cell holds anything: not yet the header
-        headerSeen_ = true;
-        width_ = fields_;
+            return; // no cell holds anything: not yet the header, nor above it
+        cellsSeen_ = true;
+        if (!searchingHeader_) {
+            headerSeen_ = true;
+            width_ = fields_;
+        }
     }
-    padTo(width_);
+    if (headerSeen_)
+        padTo(width_);
     std::stable_sort(rowFaults_.begin(), rowFaults_.end(),
                      [](const SourceRows::CellError &a, const SourceRows::CellError &b) {
                          return a.column < b.column;
@@ -282,6 +286,16 @@ void SheetRows::tooLong() {
         pending_.cells[i].begin = rowBytesBegin_, pending_.cells[i].size = 0;
 }
 
+void SheetRows::beginHeaderSearch() {
+    searchingHeader_ = !headerSeen_;
+}
+
+void SheetRows::headerFound(std::size_t width) {
+    searchingHeader_ = false;
+    headerSeen_ = true;
+    width_ = width;
+}
+
 bool SheetRows::handOut(SourceRows &into, std::size_t mostRecords, std::size_t mostBytes,
                         std::size_t &handed) {
     while (nextRecord_ < pending_.size()) {
@@ -297,6 +311,10 @@ bool SheetRows::handOut(SourceRows &into, std::size_t mostRecords, std::size_t m
             cell.begin += shift;
             into.cells.push_back(cell);
         }
+        // A row read before the header was known has as many cells as it
+        // holds: padded now.
+        for (std::size_t k = cells.size(); headerSeen_ && k < width_; ++k)
+            into.addCell(CellKind::Empty);
         into.endRecord(pending_.line(i));
         for (; nextFault_ < pending_.errors.size() && pending_.errors[nextFault_].record == i;
              ++nextFault_) {

@@ -39,6 +39,11 @@ class SheetRows : public XmlHandler {
     // Drops the records handed out; the cells of a row still open, which a
     // block of the part may end inside of, move to the front.
     void dropHanded();
+    // While the header is looked for, rows are not padded; once it is
+    // found, those after it are padded to its width (and so are those read
+    // ahead, as they are handed out).
+    void beginHeaderSearch();
+    void headerFound(std::size_t width);
 
   private:
     void fail(const std::string &place, std::string_view what);
@@ -69,7 +74,9 @@ class SheetRows : public XmlHandler {
     // The sheet's rows.
     bool inSheetData_ = false;
     bool headerSeen_ = false;
-    std::size_t width_ = 0; // of the header
+    bool searchingHeader_ = false; // the header's width is not yet known
+    bool cellsSeen_ = false;       // a row with a cell has been read
+    std::size_t width_ = 0;        // of the header
     long lastRow_ = 0;
     // The row open.
     bool inRow_ = false;
