@@ -240,6 +240,13 @@ void TestCsvReader::encodingsAreGuessed_data() {
     QTest::newRow("neither") << QByteArray("name,pay\n\xFF,1\n") << true << QByteArray("UTF-8");
     QTest::newRow("UTF-16LE mark") << QByteArray("\xFF\xFEp\0") << true << QByteArray("UTF-16LE");
     QTest::newRow("UTF-16BE mark") << QByteArray("\xFE\xFF\0p") << true << QByteArray("UTF-16BE");
+    // 张 is U+5F20: 20 5F in UTF-16LE; the ASCII bytes have a zero beside them.
+    QTest::newRow("UTF-16LE without a mark")
+        << QByteArray("p\0,\0 \x5F\n\0", 8) << true << QByteArray("UTF-16LE");
+    QTest::newRow("UTF-16BE without a mark")
+        << QByteArray("\0p\0,\x5F \0\n", 8) << true << QByteArray("UTF-16BE");
+    QTest::newRow("zero bytes on both sides: none of them")
+        << QByteArray("p\0\0,ab\n", 8) << true << QByteArray("UTF-8");
     QTest::newRow("UTF-8 mark before GBK")
         << QByteArray("\xEF\xBB\xBF\xD5\xC5\n") << true << QByteArray("UTF-8");
 }

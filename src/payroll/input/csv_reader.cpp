@@ -118,6 +118,11 @@ bool CsvReader::read(SourceRows &into, std::size_t mostRecords, std::size_t most
                 return false;
             }
             if (!fill()) {
+                // An old editor's end of text, Ctrl-Z, is no character of the last record.
+                if (recordBytes_ > 0 && into.bytes.back() == '\x1A') {
+                    into.bytes.pop_back();
+                    --recordBytes_;
+                }
                 // The last record may have no line end.
                 if (recordBytes_ > 0)
                     endRecord(into, false);

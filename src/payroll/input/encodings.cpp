@@ -83,6 +83,20 @@ std::string guessEncoding(std::string_view start, bool whole) {
         return "UTF-16LE";
     if (start.starts_with("\xFE\xFF"))
         return "UTF-16BE";
+    // Without a mark, UTF-16 shows in its zero bytes, which text in UTF-8 or
+    // GB18030 does not hold: the high byte of every ASCII character (digits,
+    // separators, line ends), on the odd bytes for little-endian.
+    std::size_t zerosEven = 0, zerosOdd = 0;
+    for (std::size_t i = 0; i < start.size(); ++i)
+        if (start[i] == '\0')
+            ++(i % 2 == 0 ? zerosEven : zerosOdd);
+    const std::size_t zeros = zerosEven + zerosOdd;
+    if (zeros >= start.size() / 8 && zeros > 0) {
+        if (zerosOdd >= zeros - zeros / 10)
+            return "UTF-16LE";
+        if (zerosEven >= zeros - zeros / 10)
+            return "UTF-16BE";
+    }
     // Up to the last line end, which no character of either holds.
     std::string_view lines = start;
     if (!whole) {
@@ -132,7 +146,8 @@ void DecodingSource::start() {
     if (encoding_.empty()) {
         encoding_ = guessEncoding(held_, atEnd_);
         // The mark of UTF-16 says all it has to say.
-        if (encoding_.starts_with("UTF-16"))
+        if (encoding_.starts_with("UTF-16") &&
+            (held_.starts_with("\xFF\xFE") || held_.starts_with("\xFE\xFF")))
             heldFrom_ = 2;
     }
     if (isUtf8Name(encoding_))

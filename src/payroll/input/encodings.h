@@ -27,7 +27,8 @@ bool isUtf8Name(std::string_view name);
 bool knownEncoding(const std::string &name);
 
 // What the start of an input says it is: "UTF-16LE" or "UTF-16BE" after a
-// byte-order mark; "UTF-8" when it is UTF-8 (a mark or not), or when its
+// byte-order mark, or without one when its zero bytes (an eighth of the
+// bytes or more) lie on the odd or the even bytes; "UTF-8" when it is UTF-8 (a mark or not), or when its
 // first line is UTF-8 and not only ASCII; else "GB18030" when it is that;
 // else "UTF-8" all the same, to be told byte by byte. `whole`: the start is
 // all of the input, else it may end inside a character.
