@@ -1,6 +1,7 @@
 // Text as spreadsheets and old editors leave it: UTF-16 without a byte-order
 // mark, known by its zero bytes, and a Ctrl-Z at the end of the text, which
-// is no character of the last row.
+// is no character of the last row; and a character that the output's
+// encoding cannot hold, told with its row, column and character.
 #include "plan_program.h"
 
 #include <QStringDecoder>
@@ -13,6 +14,8 @@ class TestPayrollOddText : public QObject {
   private slots:
     void plannedAsPlainText_data();
     void plannedAsPlainText();
+    void charactersTheOutputCannotHold_data();
+    void charactersTheOutputCannotHold();
 };
 
 namespace {
@@ -50,6 +53,47 @@ void TestPayrollOddText::plannedAsPlainText() {
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.status, 0);
     QCOMPARE(run.out, QByteArray(kPlanned));
+}
+
+// 𠮷 (U+20BB7, F0 A0 AE B7) is in GB18030 but not in GBK.
+void TestPayrollOddText::charactersTheOutputCannotHold_data() {
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("encoding");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("err");
+    QTest::addColumn<QByteArray>("out"); // in UTF-8
+
+    const QByteArray header = "姓名,待发薪金,剩余月份数";
+    const QByteArray plan = "6833.33,4,228.33,228.33,18000.00,540.00,3279.96,0.00,4940.04,1660.08";
+    const QByteArray planColumns = "月薪,多一分月数,多一分月税,月税,一次性奖金,奖金税,总税,已扣税,"
+                                   "全按月薪总税,节税";
+    const QByteArray input = header + "\n甲,100000,12\n\xF0\xA0\xAE\xB7野家,100000,12\n";
+    QTest::newRow("a cell of row 3, in GBK")
+        << input << "GBK" << 65
+        << QByteArray("<stdin>:3: 姓名: \"\xF0\xA0\xAE\xB7\" of \"\xF0\xA0\xAE\xB7野家\" cannot be "
+                      "written in GBK (UTF-8 and GB18030 hold every character)\n")
+        << header + "," + planColumns + "\n甲,100000,12," + plan + "\n";
+    QTest::newRow("the same in GB18030") << input << "GB18030" << 0 << QByteArray()
+                                         << header + "," + planColumns + "\n甲,100000,12," + plan +
+                                                "\n\xF0\xA0\xAE\xB7野家,100000,12," + plan + "\n";
+    QTest::newRow("a name of the header")
+        << QByteArray("姓名\xF0\xA0\xAE\xB7,待发薪金,剩余月份数\n甲,100000,12\n") << "GBK" << 65
+        << QByteArray("<stdin>:1: the name \"姓名\xF0\xA0\xAE\xB7\": \"\xF0\xA0\xAE\xB7\" cannot "
+                      "be written in GBK (UTF-8 and GB18030 hold every character)\n")
+        << QByteArray();
+}
+
+void TestPayrollOddText::charactersTheOutputCannotHold() {
+    QFETCH(QByteArray, input);
+    QFETCH(QString, encoding);
+    QFETCH(int, status);
+    QFETCH(QByteArray, err);
+    QFETCH(QByteArray, out);
+    const PlanRun run = runPlan({"-q", "--output-encoding", encoding}, input);
+    QCOMPARE(run.err, err);
+    QCOMPARE(run.status, status);
+    QStringDecoder decoder(encoding == "GBK" ? "GBK" : "GB18030");
+    QCOMPARE(QString(decoder.decode(run.out)), QString::fromUtf8(out));
 }
 
 QTEST_APPLESS_MAIN(TestPayrollOddText)

@@ -228,6 +228,8 @@ PlanSummary plan(const Arguments &arguments, const Input &input, Output &output)
     options.check = arguments.check;
     options.replacePlan = arguments.replacePlan;
     options.headerRow = arguments.headerRow;
+    if (sink.encoder && !holdsEveryCharacter(sink.encoder->encoding()))
+        options.outputEncoding = sink.encoder->encoding();
     options.separator = arguments.separator;
     PlanSummary summary;
     try {

@@ -3,11 +3,14 @@
 #include "payroll/input/cell_text.h"
 #include "payroll/input/csv_fields.h"
 #include "payroll/output/csv_rows.h"
+#include "payroll/output/encoder.h"
 #include "payroll/plan/columns.h"
 #include "payroll/plan/row_planner.h"
 #include "payroll/run/batch.h"
 #include "payroll/text/shown.h"
+#include "payroll/text/utf8.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <span>
@@ -33,6 +36,9 @@ template <RowPlanner Planner> class BatchPlanner {
         // unless those of an earlier plan are replaced.
         std::span<const std::size_t> carried;
         bool carriesAll;
+        // Of a text output in an encoding that may not hold every character:
+        // its name, for the carried cells to be checked (empty: none).
+        std::string_view outputEncoding;
     };
 
     BatchPlanner(const Context &context, const Planner &planner)
@@ -43,6 +49,9 @@ template <RowPlanner Planner> class BatchPlanner {
         const SourceRows &records = batch.records;
         CsvFields fields; // of this batch's records, when they are a text's
         fields.setSeparator(context_.separator);
+        std::optional<Encoder> encoder; // the batch's own, for the cells' characters
+        if (!context_.outputEncoding.empty() && context_.writing)
+            encoder.emplace(std::string(context_.outputEncoding));
         if (context_.form == PlanOutput::Form::Text)
             batch.planned.text.reserve(records.bytes.size() +
                                        records.size() * kPlanBytesPerRow / 2);
@@ -57,7 +66,8 @@ template <RowPlanner Planner> class BatchPlanner {
                 nextError < records.errors.size() && records.errors[nextError].record == i
                     ? &records.errors[nextError]
                     : nullptr;
-            if (std::optional<DataError> error = planRecord(batch, i, cellError, fields)) {
+            if (std::optional<DataError> error =
+                    planRecord(batch, i, cellError, fields, encoder ? &*encoder : nullptr)) {
                 if (batch.messages.size() < kMostRowMessages)
                     batch.messages.push_back(std::move(error->message));
                 ++batch.badRows;
@@ -91,8 +101,8 @@ template <RowPlanner Planner> class BatchPlanner {
     }
 
     std::optional<DataError> planRecord(Batch<typename Planner::Sums> &batch, std::size_t i,
-                                        const SourceRows::CellError *cellError,
-                                        CsvFields &fields) const {
+                                        const SourceRows::CellError *cellError, CsvFields &fields,
+                                        Encoder *encoder) const {
         const SourceRows &records = batch.records;
         const PayrollColumns &columns = context_.columns;
         const long line = records.line(i);
@@ -136,10 +146,37 @@ template <RowPlanner Planner> class BatchPlanner {
                          columns.name(column) + ": " + shown(cellText(row[column])) + " " +
                              amountErrorText(rowError.amount));
         }
+        if (encoder)
+            if (std::optional<DataError> notHeld = characterNotHeld(*encoder, row, line))
+                return notHeld;
         if (batch.badRows == 0) {
             ++batch.rows;
             if (context_.writing)
                 keep(batch.planned, row, planValues);
+        }
+        return std::nullopt;
+    }
+
+    // The first carried cell that holds a character the output's encoding
+    // has not, told with the character: found before the row is written.
+    std::optional<DataError> characterNotHeld(Encoder &encoder, const RowView &row,
+                                              long line) const {
+        for (const std::size_t k : context_.carried) {
+            const Cell cell = row[k];
+            const bool ascii = std::all_of(cell.text.begin(), cell.text.end(), [](char c) {
+                return static_cast<unsigned char>(c) < 0x80;
+            });
+            if (ascii)
+                continue;
+            const std::size_t at = encoder.firstNotHeld(cell.text);
+            if (at == std::string_view::npos)
+                continue;
+            const std::string_view character =
+                cell.text.substr(at, codePointAt(cell.text, at).length);
+            return error(line, k,
+                         context_.columns.name(k) + ": " + shown(character) + " of " +
+                             shown(cell.text) + " cannot be written in " + encoder.encoding() +
+                             " (UTF-8 and GB18030 hold every character)");
         }
         return std::nullopt;
     }

@@ -1,5 +1,6 @@
 #include "payroll/run/plan_rows.h"
 
+#include "payroll/output/encoder.h"
 #include "payroll/plan/annual_planner.h"
 #include "payroll/plan/cents_planner.h"
 #include "payroll/plan/exact_planner.h"
@@ -7,6 +8,8 @@
 #include "payroll/run/ordered_pipeline.h"
 #include "payroll/run/output_thread.h"
 #include "payroll/run/payroll_header.h"
+#include "payroll/text/shown.h"
+#include "payroll/text/utf8.h"
 
 #include <algorithm>
 #include <exception>
@@ -42,6 +45,7 @@ template <RowPlanner Planner> class PayrollRun {
 
   private:
     PlanLayout layout(const PayrollHeader &header, std::span<const std::size_t> carried) const;
+    void checkHeaderHeld(const PayrollHeader &header, std::span<const std::size_t> carried) const;
     void planAll(const BatchPlanner<Planner> &planner);
     void write(Rows &batch);
     PlanSummary summary() const;
@@ -79,6 +83,25 @@ PlanLayout PayrollRun<Planner>::layout(const PayrollHeader &header,
     return layout;
 }
 
+// A name of the header that the output's encoding cannot hold is told
+// before anything is written.
+template <RowPlanner Planner>
+void PayrollRun<Planner>::checkHeaderHeld(const PayrollHeader &header,
+                                          std::span<const std::size_t> carried) const {
+    Encoder encoder(options_.outputEncoding);
+    for (const std::size_t k : carried) {
+        const std::string &name = header.columns.header()[k];
+        const std::size_t at = encoder.firstNotHeld(name);
+        if (at == std::string::npos)
+            continue;
+        throw dataError(inputName_, source_.place(header.line, k),
+                        "the name " + shown(name) + ": " +
+                            shown(std::string_view(name).substr(at, codePointAt(name, at).length)) +
+                            " cannot be written in " + options_.outputEncoding +
+                            " (UTF-8 and GB18030 hold every character)");
+    }
+}
+
 template <RowPlanner Planner> PlanSummary PayrollRun<Planner>::run() {
     const PayrollHeader header =
         readPayrollHeader(source_, inputName_,
@@ -88,13 +111,21 @@ template <RowPlanner Planner> PlanSummary PayrollRun<Planner>::run() {
     replacedColumns_ = header.columns.header().size() - carried.size();
     rowsAboveHeader_ = static_cast<long long>(header.above.size());
     const bool writing = !options_.check;
+    if (writing && !options_.outputEncoding.empty() && output_.form() == PlanOutput::Form::Text)
+        checkHeaderHeld(header, carried);
     if (writing)
         output_.begin(layout(header, carried));
     const typename BatchPlanner<Planner>::Context context{
-        source_,        inputName_,
-        header.columns, header.separator,
-        output_.form(), writing,
-        carried,        carried.size() == header.columns.header().size()};
+        source_,
+        inputName_,
+        header.columns,
+        header.separator,
+        output_.form(),
+        writing,
+        carried,
+        carried.size() == header.columns.header().size(),
+        output_.form() == PlanOutput::Form::Text ? std::string_view(options_.outputEncoding)
+                                                 : std::string_view()};
     const BatchPlanner<Planner> planner(context, planner_);
     if (writing && workers_ > 0 && output_.form() == PlanOutput::Form::Cells)
         outputThread_.emplace(output_);

@@ -25,6 +25,10 @@ struct PlanOptions {
     // The line or sheet row of the header; 0: the first of the first rows
     // that names the columns the plan needs.
     long headerRow = 0;
+    // The encoding of a text output that may not hold every character (not
+    // UTF-8, UTF-16 or GB18030): the carried cells are checked for it, and
+    // a cell it cannot hold is a bad row. Empty: none to check.
+    std::string outputEncoding;
     // What separates the fields (, ; tab |); 0: of comma, tab and semicolon,
     // the one with which the header names the columns the plan needs.
     char separator = 0;
