@@ -23,14 +23,14 @@ std::optional<Cents> windowPlanBonus(Cents pay, int months, Cents paidBonuses) {
     return std::min(nearestCent(*bonus), pay);
 }
 
-Split chosenSplit(const Rules &rules, Cents pay, int months, Cents paidBonuses) {
+// The bonus the rules' tie preference takes among those of least total.
+std::optional<Cents> preferredBonus(const Rules &rules, Cents pay, int months, Cents paidBonuses) {
     if (rules.tie == TiePreference::WindowPlan) {
         // The window plans on its own table, September 2011's.
         assert(rules.monthly.brackets.data() == kSeptember2011.brackets.data());
-        return optimalSplit(rules.monthly, pay, months, paidBonuses,
-                            windowPlanBonus(pay, months, paidBonuses));
+        return windowPlanBonus(pay, months, paidBonuses);
     }
-    return planMonthly(rules.monthly, pay, months, paidBonuses);
+    return unroundedOptimumBonus(rules.monthly, pay, months, paidBonuses);
 }
 
 } // namespace
@@ -38,8 +38,12 @@ Split chosenSplit(const Rules &rules, Cents pay, int months, Cents paidBonuses) 
 MonthlyRow planMonthlyRow(const Rules &rules, Cents pay, int months, Cents paidBonuses) {
     assert(rules.model == TaxModel::Monthly);
     const Schedule &schedule = rules.monthly;
-    const Split chosen = chosenSplit(rules, pay, months, paidBonuses);
-    const Split allWage = splitAt(schedule, pay, months, paidBonuses, 0);
+    const LeastSplit least = leastSplit(schedule, pay, months, paidBonuses);
+    // The preference decides only among bonuses of the same least total.
+    const Split chosen = least.shared
+                             ? preferredSplit(schedule, pay, months, paidBonuses, least,
+                                              preferredBonus(rules, pay, months, paidBonuses))
+                             : least.split;
     MonthlyRow row;
     row.wage = chosen.wage;
     row.centMoreMonths = chosen.centMoreMonths;
@@ -48,9 +52,9 @@ MonthlyRow planMonthlyRow(const Rules &rules, Cents pay, int months, Cents paidB
     row.bonus = chosen.bonus;
     row.bonusTax = chosen.bonusTax;
     row.total = chosen.total;
-    row.paidBonusTax = bonusTax(schedule, paidBonuses);
-    row.allWageTotal = allWage.total;
-    row.saving = allWage.total - chosen.total;
+    row.paidBonusTax = least.paidTax;
+    row.allWageTotal = least.allWageTotal;
+    row.saving = least.allWageTotal - chosen.total;
     return row;
 }
 
