@@ -13,6 +13,20 @@ namespace {
 // kept in a fixed array.
 constexpr std::size_t kMostBrackets = 15;
 
+// For each rate p in percent, the inverse of p / g modulo 100 / g, g =
+// gcd(p, 100).
+constexpr std::array<Cents, 100> kInverses = [] {
+    std::array<Cents, 100> inverses{};
+    for (Cents p = 1; p < 100; ++p) {
+        const Cents g = std::gcd(p, Cents{100});
+        const Cents modulus = 100 / g;
+        for (Cents x = 0; x < modulus; ++x)
+            if (p / g * x % modulus == 1 % modulus)
+                inverses[static_cast<std::size_t>(p)] = x;
+    }
+    return inverses;
+}();
+
 // The rate and the quick deduction, in hundredths of a cent, of one level of
 // a wage or of a bonus.
 struct Level {
@@ -302,22 +316,48 @@ class Search {
                 tryQ(q, wage, bonus, false);
             }
         } else {
-            tryFlat(stretch, wage, line);
+            tryFlat(stretch, wage, line.K);
         }
     }
 
-    // A stretch where wage and bonus share their rate: a split's total
-    // depends on q only through the rounding residues, which repeat after
-    // `period` q. The top period holds every total with its smallest bonus;
-    // a q with one more period below it in the stretch has a twin of its
-    // total.
-    void tryFlat(const Region &stretch, const Level &level, const Line &line) {
-        if (line.K - line.slack > bar())
-            return;
-        const Cents period = 100 / std::gcd(level.percent, Cents{100});
-        const Cents stop = std::max(stretch.first, stretch.last - period + 1);
-        for (Cents q = stretch.last; q >= stop; --q)
+    // A stretch where wage and bonus share the rate p. For the least r of a
+    // q (0 where d = 1, m - 1 where d = 0), 100 (total + BT(P)) = K +
+    // 50 (m + 1) - (m z + r p + zb), z the residue of WT(q) and zb that of
+    // the bonus tax. The residues repeat after `period` q: the top period
+    // holds every total with its smallest bonus, and a q with one more period
+    // below it in the stretch has a twin of its total. Stepping q down steps z
+    // down by p mod 100, so every z of its class mod gcd(p, 100) comes once in
+    // the top period. As zb is at most 99, a q whose m z + r p falls short of
+    // what the least needs by more than 99 cannot cost the least: in each half
+    // (d = 1: z from 100 - p up; d = 0: below) the z are tried from the top
+    // down to that.
+    void tryFlat(const Region &stretch, const Level &level, Cents K) {
+        const Cents p = level.percent;
+        const Cents g = std::gcd(p, Cents{100});
+        const Cents period = 100 / g;
+        const Cents zLast = ((stretch.last - allowance_) * p + 50) % 100;
+        const auto topOfClass = [&](Cents z) { return z - ((z - zLast) % g + g) % g; };
+        const auto needed = [&] { return K + 50 * (m_ + 1) - bar() - 99; };
+        // The q of the top period whose residue is z: z(last - j) = z(last) -
+        // j p. Within a half a lower z costs no less: once a z of it is tried
+        // and another bonus is known to cost the least, only a smaller bonus
+        // can still change the split.
+        bool tried = false;
+        const auto tryZ = [&](Cents z, Cents leastR) {
+            const Cents j =
+                (zLast - z + 100) % 100 / g * kInverses[static_cast<std::size_t>(p)] % period;
+            const Cents q = stretch.last - j;
+            if (j > stretch.last - stretch.first ||
+                (tried && shared_ && S_ - q * m_ - leastR >= best_.bonus))
+                return;
             tryQ(q, level, level, q - period >= stretch.first);
+            tried = true;
+        };
+        for (Cents z = topOfClass(99); z >= 100 - p && m_ * z >= needed(); z -= g)
+            tryZ(z, std::min<Cents>(1, m_ - 1));
+        tried = false;
+        for (Cents z = topOfClass(99 - p); z >= 0 && m_ * z + (m_ - 1) * p >= needed(); z -= g)
+            tryZ(z, m_ - 1);
     }
 
     const std::span<const Bracket> brackets_;

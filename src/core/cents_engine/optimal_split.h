@@ -57,9 +57,14 @@ Split splitAt(const Schedule &schedule, Cents pay, int months, Cents paid, Cents
 // where the wages are untaxed) can cost the least: where pb != pw, the q of a
 // stretch are tried from its cheap end until one passes it. Where pb = pw, E
 // is the same for every split of the stretch, and the total depends on q only
-// through the residues, which repeat after 100 / gcd(pw, 100) q: the top
-// period of the stretch holds every total with its smallest bonus, and a q
-// with one more period below it in the stretch has a twin of its total.
+// through the residue z of WT(q): for the least r, F = m z + r pw + zb, the
+// bonus tax's residue zb = (c - m z - r pw) mod 100 for a constant c, so the
+// total does not rise as z rises, within d = 1 (z from 100 - pw) and within
+// d = 0. z repeats after 100 / gcd(pw, 100) q, each z once in the top period
+// of the stretch, which thus holds every total with its smallest bonus; its z
+// are tried from the top of each half down to where m z + r pw + 99 falls
+// short of the least, and a q with one more period below it in the stretch
+// has a twin of its total.
 //
 // So every split is tried or shown dearer than the least so far, and for
 // every group of r whose least costs the least, whether another r of it costs
