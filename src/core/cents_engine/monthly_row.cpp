@@ -33,11 +33,26 @@ std::optional<Cents> preferredBonus(const Rules &rules, Cents pay, int months, C
     return unroundedOptimumBonus(rules.monthly, pay, months, paidBonuses);
 }
 
+// All wages where no wage is taxed (S up to m x allowance): they cost
+// nothing, and so does every bonus too small to add a cent of bonus tax, but
+// both preferences take none. Before rounding every cent of bonus costs its
+// rate; the window plans no bonus up to 3500 a month (its first plan range:
+// every other holds only above 3500 x m).
+MonthlyRow untaxedRow(const Schedule &schedule, Cents pay, int months, Cents paidBonuses) {
+    MonthlyRow row;
+    row.wage = pay / months;
+    row.centMoreMonths = static_cast<int>(pay % months);
+    row.paidBonusTax = bonusTax(schedule, paidBonuses);
+    return row;
+}
+
 } // namespace
 
 MonthlyRow planMonthlyRow(const Rules &rules, Cents pay, int months, Cents paidBonuses) {
     assert(rules.model == TaxModel::Monthly);
     const Schedule &schedule = rules.monthly;
+    if (pay <= months * schedule.monthlyAllowance)
+        return untaxedRow(schedule, pay, months, paidBonuses);
     const LeastSplit least = leastSplit(schedule, pay, months, paidBonuses);
     // The preference decides only among bonuses of the same least total.
     const Split chosen = least.shared
