@@ -23,14 +23,27 @@ std::optional<Cents> windowPlanBonus(Cents pay, int months, Cents paidBonuses) {
     return std::min(nearestCent(*bonus), pay);
 }
 
-Split chosenSplit(const Rules &rules, Cents pay, int months, Cents paidBonuses) {
+// The bonus the rules' tie preference takes among those of least total.
+std::optional<Cents> preferredBonus(const Rules &rules, Cents pay, int months, Cents paidBonuses) {
     if (rules.tie == TiePreference::WindowPlan) {
         // The window plans on its own table, September 2011's.
         assert(rules.monthly.brackets.data() == kSeptember2011.brackets.data());
-        return optimalSplit(rules.monthly, pay, months, paidBonuses,
-                            windowPlanBonus(pay, months, paidBonuses));
+        return windowPlanBonus(pay, months, paidBonuses);
     }
-    return planMonthly(rules.monthly, pay, months, paidBonuses);
+    return unroundedOptimumBonus(rules.monthly, pay, months, paidBonuses);
+}
+
+// All wages where no wage is taxed (S up to m x allowance): they cost
+// nothing, and so does every bonus too small to add a cent of bonus tax, but
+// both preferences take none. Before rounding every cent of bonus costs its
+// rate; the window plans no bonus up to 3500 a month (its first plan range:
+// every other holds only above 3500 x m).
+MonthlyRow untaxedRow(const Schedule &schedule, Cents pay, int months, Cents paidBonuses) {
+    MonthlyRow row;
+    row.wage = pay / months;
+    row.centMoreMonths = static_cast<int>(pay % months);
+    row.paidBonusTax = bonusTax(schedule, paidBonuses);
+    return row;
 }
 
 } // namespace
@@ -38,8 +51,14 @@ Split chosenSplit(const Rules &rules, Cents pay, int months, Cents paidBonuses) 
 MonthlyRow planMonthlyRow(const Rules &rules, Cents pay, int months, Cents paidBonuses) {
     assert(rules.model == TaxModel::Monthly);
     const Schedule &schedule = rules.monthly;
-    const Split chosen = chosenSplit(rules, pay, months, paidBonuses);
-    const Split allWage = splitAt(schedule, pay, months, paidBonuses, 0);
+    if (pay <= months * schedule.monthlyAllowance)
+        return untaxedRow(schedule, pay, months, paidBonuses);
+    const LeastSplit least = leastSplit(schedule, pay, months, paidBonuses);
+    // The preference decides only among bonuses of the same least total.
+    const Split chosen = least.shared
+                             ? preferredSplit(schedule, pay, months, paidBonuses, least,
+                                              preferredBonus(rules, pay, months, paidBonuses))
+                             : least.split;
     MonthlyRow row;
     row.wage = chosen.wage;
     row.centMoreMonths = chosen.centMoreMonths;
@@ -48,9 +67,9 @@ MonthlyRow planMonthlyRow(const Rules &rules, Cents pay, int months, Cents paidB
     row.bonus = chosen.bonus;
     row.bonusTax = chosen.bonusTax;
     row.total = chosen.total;
-    row.paidBonusTax = bonusTax(schedule, paidBonuses);
-    row.allWageTotal = allWage.total;
-    row.saving = allWage.total - chosen.total;
+    row.paidBonusTax = least.paidTax;
+    row.allWageTotal = least.allWageTotal;
+    row.saving = least.allWageTotal - chosen.total;
     return row;
 }
 

@@ -31,31 +31,65 @@ Split splitAt(const Schedule &schedule, Cents pay, int months, Cents paid, Cents
 // one of them, otherwise the smallest. Amounts from 0 to kMaxCents, months
 // from 1 to 12.
 //
-// Why a few dozen splits are enough. Write w = S - b = m q + r and
-// B = P + b. For one q, moving r up by one moves b down by one cent: the
-// wages gain d = WT(q + 1) - WT(q) and the bonus tax loses 0 or 1 cent (every
-// rate is below 50 %, so two cents less never save two), unless B steps down
-// across a bonus bound. So for one q the best r is m - 1 where d = 0, 0 or 1
-// (a tie) where d = 1, or next to the r that puts B on a bonus bound.
+// Why a few dozen splits are enough, and how the search knows whether the
+// least is shared. Write w = S - b = m q + r and B = P + b. For one q,
+// moving r up by one moves b down by one cent: the wages gain d = WT(q + 1) -
+// WT(q), 0 or 1, and the bonus tax loses 0 or 1 cent (every rate is below
+// 50 %, so of two cents running at most one loses a cent), unless B steps
+// down across a bonus bound. So among the r of one q whose B share a bonus
+// bracket, lo to hi: where d = 1 the total rises with r but for that cent,
+// the least is at lo and only lo + 1 can cost as much (when B - 1 takes a
+// cent off); where d = 0 it falls, the least is at hi and if any other costs
+// as much, hi - 1 does (when B + 1 adds no cent). The bonus tax of the least
+// r and its rounding residue tell both.
 //
-// Cut the q from 0 to S div m at the q where q or q + 1 crosses a wage bound,
-// where P + b for some r crosses a bonus bound, and at S div m (whose r stops
-// at S mod m): these few q are tried with every r above. Between them both
-// wage months and the bonus stay in one bracket each, of rates pw and pb, and
-// in hundredths of a cent
-//   100 total = (pb - pw) b + K - F,
-// K a constant and F the rounding residues: each rounded tax is its exact
-// value plus 50 less (exact hundredths + 50) mod 100, so F is the sum of m + 1
-// residues of 0 to 99. Hence from any split tried, no split dearer by
-// (pb - pw) (b' - b) - 99 (m + 1) can be the least: where pb != pw, only the
-// q within that reach of the cheap end of the stretch are tried. Where
-// pb = pw, the total depends on q only through z = (taxable x pw + 50) mod
-// 100, the residue of one wage month, and rises as z falls (for r = 0; r = 1
-// where d = 1; r = m - 1 where d = 0): going down from the top q, only a q
-// whose z beats every z seen so far can be cheaper, and z repeats after
-// 100 / gcd(pw, 100) q.
+// Cut the q from 0 to S div m at 0, at the q where q or q + 1 crosses a wage
+// bound, where P + b for some r crosses a bonus bound, and at S div m (whose
+// r stop at S mod m): a sweep upwards finds them in order, and the brackets
+// between them, without searching a bracket. A cut's r fall in one bonus
+// bracket or two. Between cuts, in a stretch, both wage months and the bonus
+// stay in one bracket each, of rates pw and pb, and in hundredths of a cent
+//   100 (total + BT(P)) = E + 50 (m + 1) - F,  E = K + (pb - pw) b,
+// E the exact taxes, K a constant and F the rounding residues: each rounded
+// tax is its exact value plus 50 less (exact hundredths + 50) mod 100, so F
+// is the sum of m + 1 residues of 0 to 99 (an untaxed month's is 50). Hence no
+// split whose E passes 100 (least so far + BT(P)) + 49 (m + 1) (+ 49 alone
+// where the wages are untaxed) can cost the least: where pb != pw, the q of a
+// stretch are tried from its cheap end until one passes it. Where pb = pw, E
+// is the same for every split of the stretch, and the total depends on q only
+// through the residue z of WT(q): for the least r, F = m z + r pw + zb, the
+// bonus tax's residue zb = (c - m z - r pw) mod 100 for a constant c, so the
+// total does not rise as z rises, within d = 1 (z from 100 - pw) and within
+// d = 0. z repeats after 100 / gcd(pw, 100) q, each z once in the top period
+// of the stretch, which thus holds every total with its smallest bonus; its z
+// are tried from the top of each half down to where m z + r pw + 99 falls
+// short of the least, and a q with one more period below it in the stretch
+// has a twin of its total.
+//
+// So every split is tried or shown dearer than the least so far, and for
+// every group of r whose least costs the least, whether another r of it costs
+// as much: the least is shared exactly when a second bonus of it is seen.
+// Only then can a preference change the split.
 Split optimalSplit(const Schedule &schedule, Cents pay, int months, Cents paid,
                    std::optional<Cents> preferredBonus = std::nullopt);
+
+// What the search of optimalSplit finds before any preference: the split of
+// the least total with its smallest bonus, whether another bonus costs as
+// much (only then can a preference change the split), and on the way the
+// total of all wages (bonus 0) and BT(P).
+struct LeastSplit {
+    Split split;
+    bool shared = false;
+    Cents allWageTotal = 0;
+    Cents paidTax = 0;
+};
+
+LeastSplit leastSplit(const Schedule &schedule, Cents pay, int months, Cents paid);
+
+// The split of the preferred bonus where it costs the least total too,
+// otherwise the least's: optimalSplit from its search.
+Split preferredSplit(const Schedule &schedule, Cents pay, int months, Cents paid,
+                     const LeastSplit &least, std::optional<Cents> preferredBonus);
 
 // The total before rounding, in hundredths of a cent, with the pay less the
 // bonus shared as m equal wages of (S - b) / m (not the cents q and q + 1):

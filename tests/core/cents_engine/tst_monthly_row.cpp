@@ -1,8 +1,16 @@
 // The plan of a payroll row under monthly rules: where two bonuses cost the
-// same least total, the rules' tie preference picks one, worked by hand.
+// same least total, the rules' tie preference picks one, worked by hand; and
+// where no wage is taxed, all wages.
 #include "core/cents_engine/monthly_row.h"
+#include "core/cents_engine/optimal_split.h"
+#include "core/window_engine/plan/annual_plan.h"
+#include "support/notice_tables.h"
 
 #include <QtTest>
+
+#include <random>
+#include <span>
+#include <vector>
 
 using namespace tovanic::cents;
 
@@ -12,6 +20,8 @@ class TestMonthlyRow : public QObject {
   private slots:
     void tieGoesByTheRules_data();
     void tieGoesByTheRules();
+    void untaxedPayIsAllWages_data();
+    void untaxedPayIsAllWages();
 };
 
 Q_DECLARE_METATYPE(TiePreference)
@@ -59,6 +69,59 @@ void TestMonthlyRow::tieGoesByTheRules() {
     QCOMPARE(row.paidBonusTax, Cents(0));
     QCOMPARE(row.allWageTotal, Cents(692000));
     QCOMPARE(row.saving, Cents(396000));
+}
+
+void TestMonthlyRow::untaxedPayIsAllWages_data() {
+    QTest::addColumn<QString>("rules");
+    QTest::addColumn<qint64>("allowance"); // cents a month
+    QTest::addColumn<int>("table");        // 0: March 2008, 1: September 2011, 2: October 2018
+    QTest::newRow("2008-03") << QString("2008-03") << qint64(200000) << 0;
+    QTest::newRow("2011-09") << QString("2011-09") << qint64(350000) << 1;
+    QTest::newRow("2018-10") << QString("2018-10") << qint64(500000) << 2;
+}
+
+// Up to the allowance a month every wage is untaxed: all wages cost nothing,
+// and so does any bonus too small to add a cent of bonus tax. Both
+// preferences take none: the window plans no bonus there, and before
+// rounding every cent of bonus costs its rate. Pays up to m x allowance and
+// on it, bonuses paid before anywhere and on the bonus bounds.
+void TestMonthlyRow::untaxedPayIsAllWages() {
+    QFETCH(QString, rules);
+    QFETCH(qint64, allowance);
+    QFETCH(int, table);
+    namespace notice = tovanic::test::notice;
+    const std::span<const notice::Row> rows[] = {notice::kMarch2008, notice::kSeptember2011,
+                                                 notice::kOctober2018};
+    const Rules &planned = *findRules(rules.toStdString());
+    std::mt19937_64 random(20110901);
+    std::vector<Cents> paids = {0, 1, 1234567};
+    for (const notice::Row &row : rows[table])
+        for (Cents nudge : {-1, 0, 1})
+            if (row.upper >= 0)
+                paids.push_back(row.upper * 1200 + nudge);
+    for (int m = 1; m <= 12; ++m) {
+        const Cents top = m * allowance;
+        for (const Cents P : paids) {
+            for (const Cents S : {Cents(0), Cents(1), top - 1, top, Cents(random() % top)}) {
+                const QByteArray where = rules.toUtf8() + ": S " + QByteArray::number(S) + ", m " +
+                                         QByteArray::number(m) + ", P " + QByteArray::number(P);
+                if (planned.tie == TiePreference::WindowPlan) {
+                    const std::optional<double> bonus = tovanic::planBonus(
+                        static_cast<double>(S) / 100.0, m, static_cast<double>(P) / 100.0);
+                    QVERIFY2(bonus && *bonus == 0.0, where);
+                } else {
+                    QVERIFY2(unroundedOptimumBonus(planned.monthly, S, m, P) == 0, where);
+                }
+                const MonthlyRow row = planMonthlyRow(planned, S, m, P);
+                QVERIFY2(row.wage == S / m && row.centMoreMonths == S % m, where);
+                QVERIFY2(row.wageTax == 0 && row.centMoreWageTax == 0, where);
+                QVERIFY2(row.bonus == 0 && row.bonusTax == 0 && row.total == 0, where);
+                QVERIFY2(row.paidBonusTax == notice::cents(notice::exactTax(rows[table], P, 12)),
+                         where);
+                QVERIFY2(row.allWageTotal == 0 && row.saving == 0, where);
+            }
+        }
+    }
 }
 
 QTEST_APPLESS_MAIN(TestMonthlyRow)
