@@ -122,43 +122,53 @@ std::string notFoundNote(const RecordSource &source, const SourceRows &rows, cha
 
 } // namespace
 
+namespace {
+
+// The header found in record i of rows, split by the separator; throws the
+// DataError of what is wrong with it.
+PayrollHeader takeHeader(RecordSource &source, std::string_view inputName,
+                         const HeaderSearch &search, const SourceRows &rows, std::size_t i,
+                         char separator) {
+    const long line = rows.line(i);
+    const auto error = [&](long at, std::size_t column, const std::string &what) {
+        return dataError(inputName, source.place(at, column), what);
+    };
+    if (const SourceRows::CellError *cellError = firstError(rows, i))
+        throw error(line, cellError->column,
+                    "column " + std::to_string(cellError->column + 1) + ": " + cellError->what);
+    std::optional<std::vector<std::string>> names = namesOf(rows, i, separator);
+    if (!names) { // the separator's trouble, as the reader finds it
+        CsvFields fields;
+        fields.setSeparator(separator);
+        try {
+            fields.parse(rows.record(i), line, rows.cut(i));
+        } catch (const CsvError &failure) {
+            throw error(failure.line, failure.field,
+                        csvErrorText(failure, "column " + std::to_string(failure.field + 1)));
+        }
+    }
+    const PayrollColumns::ErrorAt errorAt = [&](std::size_t column, const std::string &what) {
+        return error(line, column, what);
+    };
+    const std::size_t width = names->size();
+    PayrollHeader header{PayrollColumns(std::move(*names), errorAt, search.annual),
+                         rows.split ? ',' : separator, line, rowsAbove(rows, i, separator)};
+    source.headerFound(line, width);
+    return header;
+}
+
+} // namespace
+
 PayrollHeader readPayrollHeader(RecordSource &source, std::string_view inputName,
                                 const HeaderSearch &search) {
-    const auto error = [&](long line, std::size_t column, const std::string &what) {
-        return dataError(inputName, source.place(line, column), what);
+    const auto error = [&](long line, const std::string &what) {
+        return dataError(inputName, source.place(line, kNoColumn), what);
     };
     std::vector<char> separators;
     if (search.separator != 0)
         separators.push_back(search.separator);
     else
         separators.assign(std::begin(kGuessedSeparators), std::end(kGuessedSeparators));
-
-    // The header found in record i of rows, split by the separator.
-    const auto take = [&](SourceRows &rows, std::size_t i, char separator) {
-        const long line = rows.line(i);
-        if (const SourceRows::CellError *cellError = firstError(rows, i))
-            throw error(line, cellError->column,
-                        "column " + std::to_string(cellError->column + 1) + ": " + cellError->what);
-        std::optional<std::vector<std::string>> names = namesOf(rows, i, separator);
-        if (!names) { // the comma's trouble, as the reader finds it
-            CsvFields fields;
-            fields.setSeparator(separator);
-            try {
-                fields.parse(rows.record(i), line, rows.cut(i));
-            } catch (const CsvError &failure) {
-                throw error(failure.line, failure.field,
-                            csvErrorText(failure, "column " + std::to_string(failure.field + 1)));
-            }
-        }
-        const PayrollColumns::ErrorAt errorAt = [&](std::size_t column, const std::string &what) {
-            return error(line, column, what);
-        };
-        const std::size_t width = names->size();
-        PayrollHeader header{PayrollColumns(std::move(*names), errorAt, search.annual),
-                             rows.split ? ',' : separator, line, rowsAbove(rows, i, separator)};
-        source.headerFound(line, width);
-        return header;
-    };
 
     source.beginHeaderSearch();
     SourceRows rows; // read one at a time; the header is the last
@@ -169,7 +179,7 @@ PayrollHeader readPayrollHeader(RecordSource &source, std::string_view inputName
             if (rows.line(i) < search.row)
                 continue;
             if (rows.line(i) > search.row)
-                throw error(search.row, kNoColumn,
+                throw error(search.row,
                             "the header row " + std::to_string(search.row) + " is empty");
         }
         // The first separator with which the record names the columns the
@@ -177,19 +187,19 @@ PayrollHeader readPayrollHeader(RecordSource &source, std::string_view inputName
         for (const char separator : separators) {
             const std::optional<std::vector<std::string>> names = namesOf(rows, i, separator);
             if (names && PayrollColumns::namesRequired(*names))
-                return take(rows, i, separator);
+                return takeHeader(source, inputName, search, rows, i, separator);
         }
         if (search.row > 0)
-            return take(rows, i, separators.front());
+            return takeHeader(source, inputName, search, rows, i, separators.front());
     }
     if (search.row > 0)
-        throw error(search.row, kNoColumn,
+        throw error(search.row,
                     "no header row " + std::to_string(search.row) + " (the input ends first)");
     if (rows.size() == 0)
-        throw error(1, kNoColumn, "no header line (the input is empty)");
+        throw error(1, "no header line (the input is empty)");
     // None names the columns needed: the first row's trouble tells it.
     try {
-        return take(rows, 0, separators.front());
+        return takeHeader(source, inputName, search, rows, 0, separators.front());
     } catch (DataError &notFound) {
         notFound.message += notFoundNote(source, rows, separators.front());
         throw;
