@@ -10,13 +10,16 @@
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <iconv.h>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
 
@@ -70,6 +73,8 @@ class TestPayrollCli : public QObject {
     void outputKeepsItsMode();
     void outputKeepsItsOwner();
     void aKilledRunLeavesNoFileBehind();
+    void outputKeepsItsAttributes_data();
+    void outputKeepsItsAttributes();
     void optionForms_data();
     void optionForms();
     void optionErrors_data();
@@ -1032,6 +1037,111 @@ void TestPayrollCli::aKilledRunLeavesNoFileBehind() {
     QCOMPARE(QDir(directory.path())
                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
              QStringList{"plan.csv"});
+}
+
+namespace {
+
+// The extended attributes of the file at `path` that tovanic-plan is to
+// copy: the user's and the system's (ACLs), not the security labels, which
+// are the system's to give.
+QMap<QByteArray, QByteArray> attributesOf(const QString &path) {
+    const QByteArray file = QFile::encodeName(path);
+    QMap<QByteArray, QByteArray> attributes;
+    QByteArray names(4096, '\0');
+    const ssize_t size = ::listxattr(file.constData(), names.data(), names.size());
+    for (const QByteArray &name : names.left(size > 0 ? size : 0).split('\0')) {
+        if (!name.startsWith("user.") && !name.startsWith("system."))
+            continue;
+        QByteArray value(4096, '\0');
+        const ssize_t got = ::getxattr(file.constData(), name.constData(), value.data(), 4096);
+        attributes.insert(name, got >= 0 ? value.left(got) : "(unreadable)");
+    }
+    return attributes;
+}
+
+// An ACL as Linux keeps it in system.posix_acl_access: the version, 2, then
+// each entry's tag, permissions and user or group (none: 0xFFFFFFFF),
+// little-endian, in the order of their tags.
+struct AclEntry {
+    quint16 tag;
+    quint16 permissions;
+    quint32 id;
+};
+constexpr quint16 kAclUserObj = 0x01, kAclUser = 0x02, kAclGroupObj = 0x04, kAclMask = 0x10,
+                  kAclOther = 0x20;
+constexpr quint32 kAclNoId = 0xFFFFFFFF;
+
+QByteArray aclValue(std::initializer_list<AclEntry> entries) {
+    QByteArray value;
+    const auto put = [&value](quint32 number, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            value += static_cast<char>((number >> (8 * i)) & 0xFF);
+    };
+    put(2, 4);
+    for (const AclEntry &entry : entries) {
+        put(entry.tag, 2);
+        put(entry.permissions, 2);
+        put(entry.id, 4);
+    }
+    return value;
+}
+
+int modeOf(const QString &path) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return -1;
+    return static_cast<int>(status.st_mode & 07777);
+}
+
+} // namespace
+
+void TestPayrollCli::outputKeepsItsAttributes_data() {
+    QTest::addColumn<bool>("acl");
+    QTest::newRow("a comment") << false;
+    QTest::newRow("a comment and an ACL that lets one more user write") << true;
+}
+
+// A replaced OUT keeps its extended attributes and its ACL. The ACL is the
+// one that setfacl -m u:65534:rw gives a file of mode 0640: user::rw-,
+// user:65534:rw-, group::r--, mask::rw-, other::---; the mode then shows
+// 0660, the mask in the group's bits, while the group itself may only read.
+void TestPayrollCli::outputKeepsItsAttributes() {
+    QFETCH(bool, acl);
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    writeFile(directory.filePath("pay.csv"), kTwoRows);
+    writeFile(directory.filePath("plan.csv"), kUntouched);
+    const QString planPath = directory.filePath("plan.csv");
+    const QByteArray plan = QFile::encodeName(planPath);
+    QCOMPARE(::chmod(plan.constData(), 0640), 0);
+    const QByteArray comment = "十二月的工资，勿删";
+    if (::setxattr(plan.constData(), "user.comment", comment.constData(), comment.size(), 0) != 0)
+        QSKIP(qPrintable("the file system of the test's folder keeps no extended attributes: " +
+                         QString::fromLocal8Bit(std::strerror(errno))));
+    QMap<QByteArray, QByteArray> attributes{{"user.comment", comment}};
+    int mode = 0640;
+    if (acl) {
+        const QByteArray value = aclValue({{kAclUserObj, 6, kAclNoId},
+                                           {kAclUser, 6, 65534},
+                                           {kAclGroupObj, 4, kAclNoId},
+                                           {kAclMask, 6, kAclNoId},
+                                           {kAclOther, 0, kAclNoId}});
+        if (::setxattr(plan.constData(), "system.posix_acl_access", value.constData(), value.size(),
+                       0) != 0)
+            QSKIP(qPrintable("the file system of the test's folder keeps no ACLs: " +
+                             QString::fromLocal8Bit(std::strerror(errno))));
+        attributes.insert("system.posix_acl_access", value);
+        mode = 0660;
+    }
+    QCOMPARE(modeOf(planPath), mode);
+    QCOMPARE(attributesOf(planPath), attributes);
+
+    const PlanRun run = runPlan({"-q", "-o", "plan.csv", "pay.csv"}, {}, directory.path());
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(readFile(planPath), kTwoPlans);
+    QCOMPARE(attributesOf(planPath), attributes);
+    QCOMPARE(modeOf(planPath), mode);
 }
 
 void TestPayrollCli::optionForms_data() {

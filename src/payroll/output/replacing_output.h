@@ -24,8 +24,9 @@ class ReplacingOutput {
     int fd() const { return fd_; }
 
     // Gives the new file the owner, group and mode OUT has (its set-id bits
-    // dropped), or the mode a new file would get, and puts it in place of
-    // OUT; false (errno set) on failure.
+    // dropped) and its extended attributes, its ACL among them, or the mode
+    // a new file would get, and puts it in place of OUT; false (errno set) on
+    // failure.
     bool commit();
 
     // Closes and removes the new file; OUT stays as it was.
