@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <iconv.h>
 #include <initializer_list>
 #include <memory>
@@ -75,6 +76,8 @@ class TestPayrollCli : public QObject {
     void aKilledRunLeavesNoFileBehind();
     void outputKeepsItsAttributes_data();
     void outputKeepsItsAttributes();
+    void anOutThatMayNotBeWrittenIsRefused_data();
+    void anOutThatMayNotBeWrittenIsRefused();
     void optionForms_data();
     void optionForms();
     void optionErrors_data();
@@ -1041,6 +1044,63 @@ void TestPayrollCli::aKilledRunLeavesNoFileBehind() {
 
 namespace {
 
+// The user that the tests run tovanic-plan as, when they run as root, where
+// root may do what others may not: nobody.
+constexpr uid_t kNobody = 65534;
+
+// How tovanic-plan is run: in `directory`, with `environment` (NAME=VALUE)
+// added, as nobody where asked, after `wrapper` (a command and its
+// arguments) where given. Its standard input is left open and unwritten, so
+// that a program that reads it does not end.
+struct RunIn {
+    QString directory;
+    QStringList environment = {};
+    bool asNobody = false;
+    QStringList wrapper = {};
+};
+
+PlanRun runWithInputOpen(const QStringList &arguments, const RunIn &how) {
+    QProcess process;
+    process.setWorkingDirectory(how.directory);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString &setting : how.environment)
+        environment.insert(setting.section('=', 0, 0), setting.section('=', 1));
+    process.setProcessEnvironment(environment);
+    if (how.asNobody)
+        process.setChildProcessModifier([] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+                ::_exit(126);
+        });
+    const QString program = QStringLiteral(TOVANIC_PLAN_PROGRAM);
+    if (how.wrapper.isEmpty())
+        process.start(program, arguments);
+    else
+        process.start(how.wrapper.first(), how.wrapper.mid(1) + QStringList{program} + arguments);
+    PlanRun run;
+    if (!process.waitForStarted(10000))
+        return run;
+    if (!process.waitForFinished(15000)) {
+        process.kill();
+        process.waitForFinished(5000);
+        qWarning("tovanic-plan did not finish within 15 s: it read its standard input?");
+        return run;
+    }
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return run;
+}
+
+// Whether the test runs as root and nobody can run tovanic-plan where it
+// was built.
+bool nobodyCanRun() {
+    if (::geteuid() != 0)
+        return false;
+    static const bool can =
+        runWithInputOpen({"--version"}, {QDir::tempPath(), {}, true}).status == 0;
+    return can;
+}
+
 // The extended attributes of the file at `path` that tovanic-plan is to
 // copy: the user's and the system's (ACLs), not the security labels, which
 // are the system's to give.
@@ -1142,6 +1202,45 @@ void TestPayrollCli::outputKeepsItsAttributes() {
     QCOMPARE(readFile(planPath), kTwoPlans);
     QCOMPARE(attributesOf(planPath), attributes);
     QCOMPARE(modeOf(planPath), mode);
+}
+
+void TestPayrollCli::anOutThatMayNotBeWrittenIsRefused_data() {
+    QTest::addColumn<bool>("othersFile");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("read-only, the user's own") << false << 0444;
+    QTest::newRow("another user's, the folder open to all") << true << 0644;
+}
+
+// The folder lets anyone replace OUT, but OUT lets this user only read it:
+// refused as an editor refuses it, before a byte is read from a pipe that
+// is never written, OUT left as it was. As root the program runs as nobody,
+// for root may write any file.
+void TestPayrollCli::anOutThatMayNotBeWrittenIsRefused() {
+    QFETCH(bool, othersFile);
+    QFETCH(int, mode);
+    const bool root = ::geteuid() == 0;
+    if (root && !nobodyCanRun())
+        QSKIP("root may write any file, and nobody cannot run tovanic-plan from here");
+    if (!root && othersFile)
+        QSKIP("only root can make a file of another user");
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    const QByteArray folder = QFile::encodeName(directory.path());
+    QCOMPARE(::chmod(folder.constData(), 0777), 0);
+    const QString planPath = directory.filePath("plan.csv");
+    const QByteArray plan = QFile::encodeName(planPath);
+    writeFile(planPath, kUntouched);
+    QCOMPARE(::chmod(plan.constData(), static_cast<mode_t>(mode)), 0);
+    if (root && !othersFile)
+        QCOMPARE(::chown(plan.constData(), kNobody, kNobody), 0);
+
+    const PlanRun run = runWithInputOpen({"-o", "plan.csv", "-"}, {directory.path(), {}, root});
+    QCOMPARE(run.err, QByteArray("tovanic-plan: cannot write plan.csv: Permission denied\n"));
+    QCOMPARE(run.status, 73);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(readFile(planPath), kUntouched);
+    QCOMPARE(modeOf(planPath), mode);
+    QCOMPARE(QDir(directory.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"plan.csv"});
 }
 
 void TestPayrollCli::optionForms_data() {
