@@ -78,6 +78,7 @@ class TestPayrollCli : public QObject {
     void outputKeepsItsAttributes();
     void anOutThatMayNotBeWrittenIsRefused_data();
     void anOutThatMayNotBeWrittenIsRefused();
+    void hardLinksStayOneFile();
     void optionForms_data();
     void optionForms();
     void optionErrors_data();
@@ -1241,6 +1242,37 @@ void TestPayrollCli::anOutThatMayNotBeWrittenIsRefused() {
     QCOMPARE(readFile(planPath), kUntouched);
     QCOMPARE(modeOf(planPath), mode);
     QCOMPARE(QDir(directory.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"plan.csv"});
+}
+
+// OUT with a second hard link is written into, once the plan is complete:
+// both names still lead to one file, which holds the plan, cut to its
+// length.
+void TestPayrollCli::hardLinksStayOneFile() {
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    writeFile(directory.filePath("pay.csv"), kTwoRows);
+    const QByteArray longer(10000, 'x');
+    writeFile(directory.filePath("plan.csv"), longer);
+    const QByteArray plan = QFile::encodeName(directory.filePath("plan.csv"));
+    const QByteArray copy = QFile::encodeName(directory.filePath("copy.csv"));
+    QCOMPARE(::link(plan.constData(), copy.constData()), 0);
+    struct stat before {};
+    QCOMPARE(::stat(plan.constData(), &before), 0);
+
+    const PlanRun run = runPlan({"-q", "-o", "plan.csv", "pay.csv"}, {}, directory.path());
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(readFile(directory.filePath("plan.csv")), kTwoPlans);
+    QCOMPARE(readFile(directory.filePath("copy.csv")), kTwoPlans);
+    struct stat planned {
+    }, copied{};
+    QCOMPARE(::stat(plan.constData(), &planned), 0);
+    QCOMPARE(::stat(copy.constData(), &copied), 0);
+    QCOMPARE(planned.st_ino, before.st_ino);
+    QCOMPARE(copied.st_ino, before.st_ino);
+    QCOMPARE(planned.st_nlink, nlink_t{2});
+    QCOMPARE(QDir(directory.path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"copy.csv", "pay.csv", "plan.csv"}));
 }
 
 void TestPayrollCli::optionForms_data() {

@@ -28,8 +28,10 @@ extern "C" void removeTemporaryAndDie(int signal) {
     std::raise(signal);
 }
 
+constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
 void installHandlers() {
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+    for (int signal : kHandledSignals)
         std::signal(signal, removeTemporaryAndDie);
 }
 
@@ -96,6 +98,26 @@ bool copyAttributes(const char *from, int to) {
     return true;
 }
 
+// Copies all of `from` into `to`; false (errno set) on failure.
+bool copyBytes(int from, int to) {
+    char buffer[1 << 16];
+    for (off_t offset = 0;;) {
+        const ssize_t got = ::pread(from, buffer, sizeof buffer, offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return got == 0;
+        offset += got;
+        for (ssize_t written = 0; written < got;) {
+            const ssize_t put =
+                ::write(to, buffer + written, static_cast<std::size_t>(got - written));
+            if (put < 0 && errno != EINTR)
+                return false;
+            written += put > 0 ? put : 0;
+        }
+    }
+}
+
 } // namespace
 
 ReplacingOutput::ReplacingOutput(const std::string &target) : target_(followLinks(target)) {}
@@ -121,6 +143,8 @@ bool ReplacingOutput::open() {
 bool ReplacingOutput::commit() {
     struct stat existing {};
     const bool exists = ::stat(target_.c_str(), &existing) == 0;
+    if (exists && S_ISREG(existing.st_mode) && existing.st_nlink > 1)
+        return writeThrough();
     mode_t mode = 0;
     if (exists) {
         // Only root may give the file away; others keep it their own.
@@ -144,6 +168,28 @@ bool ReplacingOutput::commit() {
     path_.clear();
     gTemporaryPath[0] = '\0';
     return true;
+}
+
+// The new file's bytes copied into OUT, which is truncated only now. The
+// signals the program handles wait until the copy is done, so that only a
+// run killed outright, or a write that fails, leaves OUT half written.
+bool ReplacingOutput::writeThrough() {
+    sigset_t handled, before;
+    sigemptyset(&handled);
+    for (int signal : kHandledSignals)
+        sigaddset(&handled, signal);
+    pthread_sigmask(SIG_BLOCK, &handled, &before);
+    const int out = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+    bool written = out >= 0 && copyBytes(fd_, out) && ::fsync(out) == 0;
+    int error = errno;
+    if (out >= 0 && ::close(out) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    discard();
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    errno = error;
+    return written;
 }
 
 void ReplacingOutput::discard() {
