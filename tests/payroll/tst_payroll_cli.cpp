@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -79,6 +80,8 @@ class TestPayrollCli : public QObject {
     void anOutThatMayNotBeWrittenIsRefused_data();
     void anOutThatMayNotBeWrittenIsRefused();
     void hardLinksStayOneFile();
+    void temporaryFolderTroubleIsToldInOneLine_data();
+    void temporaryFolderTroubleIsToldInOneLine();
     void optionForms_data();
     void optionForms();
     void optionErrors_data();
@@ -1273,6 +1276,70 @@ void TestPayrollCli::hardLinksStayOneFile() {
     QCOMPARE(planned.st_nlink, nlink_t{2});
     QCOMPARE(QDir(directory.path()).entryList(QDir::Files | QDir::Hidden),
              (QStringList{"copy.csv", "pay.csv", "plan.csv"}));
+}
+
+void TestPayrollCli::temporaryFolderTroubleIsToldInOneLine_data() {
+    QTest::addColumn<QString>("folder"); // TMPDIR, in the test's folder
+    QTest::addColumn<QByteArray>("reason");
+    QTest::newRow("missing") << "missing" << QByteArray("No such file or directory");
+    QTest::newRow("a file") << "a file" << QByteArray("Not a directory");
+    QTest::newRow("not writable") << "locked" << QByteArray("Permission denied");
+    QTest::newRow("full") << "full" << QByteArray("No space left on device");
+}
+
+// A workbook is built in TMPDIR: a TMPDIR that cannot hold it is told in one
+// line, with nothing of the workbook library's own on standard error, before
+// the library runs; OUT stays as it was. As root the program runs as nobody,
+// who may not write a folder that root may; the full folder is a small
+// tmpfs mounted in a mount namespace of the program's own, filled first.
+void TestPayrollCli::temporaryFolderTroubleIsToldInOneLine() {
+    QFETCH(QString, folder);
+    QFETCH(QByteArray, reason);
+    const bool root = ::geteuid() == 0;
+    const bool locked = folder == "locked", full = folder == "full";
+    if (full && QStandardPaths::findExecutable("unshare").isEmpty())
+        QSKIP("no unshare here to mount a small tmpfs with");
+    if (locked && root && !nobodyCanRun())
+        QSKIP("root may write any folder, and nobody cannot run tovanic-plan from here");
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    QCOMPARE(::chmod(QFile::encodeName(directory.path()).constData(), 0777), 0);
+    writeFile(directory.filePath("pay.csv"), kTwoRows);
+    writeFile(directory.filePath("plan.xlsx"), kUntouched);
+    writeFile(directory.filePath("a file"), kUntouched);
+    QVERIFY(QDir(directory.path()).mkdir("locked"));
+    QVERIFY(QDir(directory.path()).mkdir("full"));
+    QCOMPARE(::chmod(QFile::encodeName(directory.filePath("locked")).constData(), 0555), 0);
+    if (locked && root) // OUT nobody's, as the folder is anyone's
+        QCOMPARE(::chown(QFile::encodeName(directory.filePath("plan.xlsx")).constData(), kNobody,
+                         kNobody),
+                 0);
+    const QString temporary = directory.filePath(folder);
+
+    RunIn how{directory.path(), {"TMPDIR=" + temporary}, locked && root};
+    if (full) {
+        const QString mount = "mount -t tmpfs -o size=64k tmpfs \"$0\" || exit 99; "
+                              "cat /dev/zero >\"$0/filler\" 2>/dev/null; exec \"$@\"";
+        how.wrapper = QStringList{"unshare", "--mount"};
+        if (!root)
+            how.wrapper += "--map-root-user";
+        how.wrapper += QStringList{"sh", "-c", mount, temporary};
+    }
+    const PlanRun run = runWithInputOpen({"-o", "plan.xlsx", "pay.csv"}, how);
+    if (full && (run.status == 99 || run.err.startsWith("unshare:")))
+        QSKIP(qPrintable("no tmpfs can be mounted in a mount namespace here: " +
+                         QString::fromLocal8Bit(run.err.trimmed())));
+    QCOMPARE(run.err, "tovanic-plan: cannot make a temporary file in " +
+                          QFile::encodeName(temporary) + ": " + reason + '\n');
+    QCOMPARE(run.status, 73);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(readFile(directory.filePath("plan.xlsx")), kUntouched);
+    QCOMPARE(QDir(directory.path())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             (QStringList{"a file", "full", "locked", "pay.csv", "plan.xlsx"}));
+    QCOMPARE(QDir(directory.filePath("locked"))
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
 }
 
 void TestPayrollCli::optionForms_data() {

@@ -263,6 +263,10 @@ int planTold(const Arguments &arguments, const Input &input, Output &output, Pla
     try {
         summary = plan(arguments, input, output);
         return kExitOk;
+    } catch (const TemporaryDirectoryError &error) {
+        say("cannot make a temporary file in " + error.directory + ": " +
+            std::strerror(error.error));
+        return kExitCantCreate;
     } catch (const DataError &error) {
         tell(error.message);
         return kExitDataError;
