@@ -52,6 +52,8 @@ class TestPayrollCli : public QObject {
     void byteOrderMarkAndCrlfAreRead_data();
     void byteOrderMarkAndCrlfAreRead();
     void byteOrderMarkOnRequest();
+    void aByteOrderMarkIsKept_data();
+    void aByteOrderMarkIsKept();
     void headersInEitherLanguageAndAnyOrder_data();
     void headersInEitherLanguageAndAnyOrder();
     void separatorsAreKept_data();
@@ -587,8 +589,10 @@ void TestPayrollCli::byteOrderMarkAndCrlfAreRead() {
     const PlanRun run = runPlan({"--quiet", "-"}, input);
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.status, 0);
-    QCOMPARE(run.out, kHeader.chopped(1) + ',' + kPlanHeader + "\n张三,100000,12,0," + kPlan100000 +
-                          "\n李四,5000,1,," + kPlan5000 + '\n');
+    // The mark is kept (aByteOrderMarkIsKept), the line ends are LF.
+    const QByteArray mark = input.startsWith("\xEF\xBB\xBF") ? "\xEF\xBB\xBF" : "";
+    QCOMPARE(run.out, mark + kHeader.chopped(1) + ',' + kPlanHeader + "\n张三,100000,12,0," +
+                          kPlan100000 + "\n李四,5000,1,," + kPlan5000 + '\n');
 }
 
 void TestPayrollCli::byteOrderMarkOnRequest() {
@@ -727,8 +731,8 @@ void TestPayrollCli::encodingsGiveTheSamePlan_data() {
     QTest::newRow("UTF-16BE with a mark")
         << "\xFE\xFF" + encoded(payroll(comma), "UTF-16BE")
         << "\xFF\xFE" + encoded(payrollPlan(comma), "UTF-16LE") << payrollPlan(comma);
-    QTest::newRow("UTF-8 with a mark")
-        << "\xEF\xBB\xBF" + payroll(comma) << payrollPlan(comma) << payrollPlan(comma);
+    QTest::newRow("UTF-8 with a mark") << "\xEF\xBB\xBF" + payroll(comma)
+                                       << "\xEF\xBB\xBF" + payrollPlan(comma) << payrollPlan(comma);
 }
 
 // Each encoding of the same payroll gives its plan, written in the input's
@@ -782,6 +786,38 @@ void TestPayrollCli::encodingsNamed() {
     QFETCH(QByteArray, input);
     QFETCH(QByteArray, output);
     QVERIFY(!input.startsWith('('));
+    const PlanRun run = runPlan(options + QStringList{"-q"}, input);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, output);
+}
+
+void TestPayrollCli::aByteOrderMarkIsKept_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("output");
+    const QByteArray mark = "\xEF\xBB\xBF";
+    const QByteArray input = "pay,months\n5000,1\n";
+    const QByteArray plan = "pay,months," + kPlanHeader + "\n5000,1," + kPlan5000 + '\n';
+    QTest::newRow("UTF-8 found from its mark") << QStringList{} << mark + input << mark + plan;
+    QTest::newRow("UTF-8 without a mark") << QStringList{} << input << plan;
+    QTest::newRow("UTF-8 named, with a mark")
+        << QStringList{"--encoding=utf8"} << mark + input << mark + plan;
+    QTest::newRow("a mark, the output's encoding named")
+        << QStringList{"--output-encoding", "UTF-8"} << mark + input << plan;
+    // 84 31 95 33 would be GB18030's mark.
+    QTest::newRow("a mark, GB18030 named for the output")
+        << QStringList{"--output-encoding", "GB18030"} << mark + input << encoded(plan, "GB18030");
+}
+
+// A UTF-8 input that starts with a byte-order mark, as spreadsheets save
+// UTF-8 CSV, gives an output that starts with one, in its encoding; an
+// output encoding named takes the mark only with --bom.
+void TestPayrollCli::aByteOrderMarkIsKept() {
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, output);
+    QVERIFY(!output.startsWith('('));
     const PlanRun run = runPlan(options + QStringList{"-q"}, input);
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.status, 0);

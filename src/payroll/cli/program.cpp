@@ -215,7 +215,10 @@ void openSink(const Arguments &arguments, const Output &output, const Records &r
     else if (!isUtf8Name(target))
         sink.encoder.emplace(target);
     sink.buffer.emplace(output.fd, sink.encoder ? &*sink.encoder : nullptr);
-    if ((arguments.bom || utf16) && !arguments.check)
+    // A UTF-8 input's mark is kept for the spreadsheet that wanted it.
+    const bool inputMark =
+        !arguments.outputEncoding && records.decoding && records.decoding->utf8Mark();
+    if ((arguments.bom || utf16 || inputMark) && !arguments.check)
         sink.buffer->write("\xEF\xBB\xBF");
     sink.text.emplace(*sink.buffer);
 }

@@ -135,6 +135,7 @@ void DecodingSource::start() {
         if (encoding_.starts_with("UTF-16"))
             heldFrom_ = 2;
     }
+    utf8Mark_ = isUtf8Name(encoding_) && held_.starts_with("\xEF\xBB\xBF");
     if (isUtf8Name(encoding_))
         return;
     iconv_ = openConversion("UTF-8", encoding_);
