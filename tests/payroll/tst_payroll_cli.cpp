@@ -4,19 +4,24 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <iconv.h>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
 
@@ -47,6 +52,8 @@ class TestPayrollCli : public QObject {
     void byteOrderMarkAndCrlfAreRead_data();
     void byteOrderMarkAndCrlfAreRead();
     void byteOrderMarkOnRequest();
+    void aByteOrderMarkIsKept_data();
+    void aByteOrderMarkIsKept();
     void headersInEitherLanguageAndAnyOrder_data();
     void headersInEitherLanguageAndAnyOrder();
     void separatorsAreKept_data();
@@ -70,6 +77,13 @@ class TestPayrollCli : public QObject {
     void outputKeepsItsMode();
     void outputKeepsItsOwner();
     void aKilledRunLeavesNoFileBehind();
+    void outputKeepsItsAttributes_data();
+    void outputKeepsItsAttributes();
+    void anOutThatMayNotBeWrittenIsRefused_data();
+    void anOutThatMayNotBeWrittenIsRefused();
+    void hardLinksStayOneFile();
+    void temporaryFolderTroubleIsToldInOneLine_data();
+    void temporaryFolderTroubleIsToldInOneLine();
     void optionForms_data();
     void optionForms();
     void optionErrors_data();
@@ -577,8 +591,10 @@ void TestPayrollCli::byteOrderMarkAndCrlfAreRead() {
     const PlanRun run = runPlan({"--quiet", "-"}, input);
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.status, 0);
-    QCOMPARE(run.out, kHeader.chopped(1) + ',' + kPlanHeader + "\n张三,100000,12,0," + kPlan100000 +
-                          "\n李四,5000,1,," + kPlan5000 + '\n');
+    // The mark is kept (aByteOrderMarkIsKept), the line ends are LF.
+    const QByteArray mark = input.startsWith("\xEF\xBB\xBF") ? "\xEF\xBB\xBF" : "";
+    QCOMPARE(run.out, mark + kHeader.chopped(1) + ',' + kPlanHeader + "\n张三,100000,12,0," +
+                          kPlan100000 + "\n李四,5000,1,," + kPlan5000 + '\n');
 }
 
 void TestPayrollCli::byteOrderMarkOnRequest() {
@@ -719,8 +735,8 @@ void TestPayrollCli::encodingsGiveTheSamePlan_data() {
     QTest::newRow("UTF-16BE with a mark")
         << "\xFE\xFF" + encoded(payroll(comma), "UTF-16BE")
         << "\xFF\xFE" + encoded(payrollPlan(comma), "UTF-16LE") << payrollPlan(comma);
-    QTest::newRow("UTF-8 with a mark")
-        << "\xEF\xBB\xBF" + payroll(comma) << payrollPlan(comma) << payrollPlan(comma);
+    QTest::newRow("UTF-8 with a mark") << "\xEF\xBB\xBF" + payroll(comma)
+                                       << "\xEF\xBB\xBF" + payrollPlan(comma) << payrollPlan(comma);
 }
 
 // Each encoding of the same payroll gives its plan, written in the input's
@@ -774,6 +790,38 @@ void TestPayrollCli::encodingsNamed() {
     QFETCH(QByteArray, input);
     QFETCH(QByteArray, output);
     QVERIFY(!input.startsWith('('));
+    const PlanRun run = runPlan(options + QStringList{"-q"}, input);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, output);
+}
+
+void TestPayrollCli::aByteOrderMarkIsKept_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("output");
+    const QByteArray mark = "\xEF\xBB\xBF";
+    const QByteArray input = "pay,months\n5000,1\n";
+    const QByteArray plan = "pay,months," + kPlanHeader + "\n5000,1," + kPlan5000 + '\n';
+    QTest::newRow("UTF-8 found from its mark") << QStringList{} << mark + input << mark + plan;
+    QTest::newRow("UTF-8 without a mark") << QStringList{} << input << plan;
+    QTest::newRow("UTF-8 named, with a mark")
+        << QStringList{"--encoding=utf8"} << mark + input << mark + plan;
+    QTest::newRow("a mark, the output's encoding named")
+        << QStringList{"--output-encoding", "UTF-8"} << mark + input << plan;
+    // 84 31 95 33 would be GB18030's mark.
+    QTest::newRow("a mark, GB18030 named for the output")
+        << QStringList{"--output-encoding", "GB18030"} << mark + input << encoded(plan, "GB18030");
+}
+
+// A UTF-8 input that starts with a byte-order mark, as spreadsheets save
+// UTF-8 CSV, gives an output that starts with one, in its encoding; an
+// output encoding named takes the mark only with --bom.
+void TestPayrollCli::aByteOrderMarkIsKept() {
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, output);
+    QVERIFY(!output.startsWith('('));
     const PlanRun run = runPlan(options + QStringList{"-q"}, input);
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.status, 0);
@@ -1036,6 +1084,302 @@ void TestPayrollCli::aKilledRunLeavesNoFileBehind() {
     QCOMPARE(QDir(directory.path())
                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
              QStringList{"plan.csv"});
+}
+
+namespace {
+
+// The user that the tests run tovanic-plan as, when they run as root, where
+// root may do what others may not: nobody.
+constexpr uid_t kNobody = 65534;
+
+// How tovanic-plan is run: in `directory`, with `environment` (NAME=VALUE)
+// added, as nobody where asked, after `wrapper` (a command and its
+// arguments) where given. Its standard input is left open and unwritten, so
+// that a program that reads it does not end.
+struct RunIn {
+    QString directory;
+    QStringList environment = {};
+    bool asNobody = false;
+    QStringList wrapper = {};
+};
+
+PlanRun runWithInputOpen(const QStringList &arguments, const RunIn &how) {
+    QProcess process;
+    process.setWorkingDirectory(how.directory);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString &setting : how.environment)
+        environment.insert(setting.section('=', 0, 0), setting.section('=', 1));
+    process.setProcessEnvironment(environment);
+    if (how.asNobody)
+        process.setChildProcessModifier([] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+                ::_exit(126);
+        });
+    const QString program = QStringLiteral(TOVANIC_PLAN_PROGRAM);
+    if (how.wrapper.isEmpty())
+        process.start(program, arguments);
+    else
+        process.start(how.wrapper.first(), how.wrapper.mid(1) + QStringList{program} + arguments);
+    PlanRun run;
+    if (!process.waitForStarted(10000))
+        return run;
+    if (!process.waitForFinished(15000)) {
+        process.kill();
+        process.waitForFinished(5000);
+        qWarning("tovanic-plan did not finish within 15 s: it read its standard input?");
+        return run;
+    }
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return run;
+}
+
+// Whether the test runs as root and nobody can run tovanic-plan where it
+// was built.
+bool nobodyCanRun() {
+    if (::geteuid() != 0)
+        return false;
+    static const bool can =
+        runWithInputOpen({"--version"}, {QDir::tempPath(), {}, true}).status == 0;
+    return can;
+}
+
+// The extended attributes of the file at `path` that tovanic-plan is to
+// copy: the user's and the system's (ACLs), not the security labels, which
+// are the system's to give.
+QMap<QByteArray, QByteArray> attributesOf(const QString &path) {
+    const QByteArray file = QFile::encodeName(path);
+    QMap<QByteArray, QByteArray> attributes;
+    QByteArray names(4096, '\0');
+    const ssize_t size = ::listxattr(file.constData(), names.data(), names.size());
+    for (const QByteArray &name : names.left(size > 0 ? size : 0).split('\0')) {
+        if (!name.startsWith("user.") && !name.startsWith("system."))
+            continue;
+        QByteArray value(4096, '\0');
+        const ssize_t got = ::getxattr(file.constData(), name.constData(), value.data(), 4096);
+        attributes.insert(name, got >= 0 ? value.left(got) : "(unreadable)");
+    }
+    return attributes;
+}
+
+// An ACL as Linux keeps it in system.posix_acl_access: the version, 2, then
+// each entry's tag, permissions and user or group (none: 0xFFFFFFFF),
+// little-endian, in the order of their tags.
+struct AclEntry {
+    quint16 tag;
+    quint16 permissions;
+    quint32 id;
+};
+constexpr quint16 kAclUserObj = 0x01, kAclUser = 0x02, kAclGroupObj = 0x04, kAclMask = 0x10,
+                  kAclOther = 0x20;
+constexpr quint32 kAclNoId = 0xFFFFFFFF;
+
+QByteArray aclValue(std::initializer_list<AclEntry> entries) {
+    QByteArray value;
+    const auto put = [&value](quint32 number, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            value += static_cast<char>((number >> (8 * i)) & 0xFF);
+    };
+    put(2, 4);
+    for (const AclEntry &entry : entries) {
+        put(entry.tag, 2);
+        put(entry.permissions, 2);
+        put(entry.id, 4);
+    }
+    return value;
+}
+
+int modeOf(const QString &path) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return -1;
+    return static_cast<int>(status.st_mode & 07777);
+}
+
+} // namespace
+
+void TestPayrollCli::outputKeepsItsAttributes_data() {
+    QTest::addColumn<bool>("acl");
+    QTest::newRow("a comment") << false;
+    QTest::newRow("a comment and an ACL that lets one more user write") << true;
+}
+
+// A replaced OUT keeps its extended attributes and its ACL. The ACL is the
+// one that setfacl -m u:65534:rw gives a file of mode 0640: user::rw-,
+// user:65534:rw-, group::r--, mask::rw-, other::---; the mode then shows
+// 0660, the mask in the group's bits, while the group itself may only read.
+void TestPayrollCli::outputKeepsItsAttributes() {
+    QFETCH(bool, acl);
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    writeFile(directory.filePath("pay.csv"), kTwoRows);
+    writeFile(directory.filePath("plan.csv"), kUntouched);
+    const QString planPath = directory.filePath("plan.csv");
+    const QByteArray plan = QFile::encodeName(planPath);
+    QCOMPARE(::chmod(plan.constData(), 0640), 0);
+    const QByteArray comment = "十二月的工资，勿删";
+    if (::setxattr(plan.constData(), "user.comment", comment.constData(), comment.size(), 0) != 0)
+        QSKIP(qPrintable("the file system of the test's folder keeps no extended attributes: " +
+                         QString::fromLocal8Bit(std::strerror(errno))));
+    QMap<QByteArray, QByteArray> attributes{{"user.comment", comment}};
+    int mode = 0640;
+    if (acl) {
+        const QByteArray value = aclValue({{kAclUserObj, 6, kAclNoId},
+                                           {kAclUser, 6, 65534},
+                                           {kAclGroupObj, 4, kAclNoId},
+                                           {kAclMask, 6, kAclNoId},
+                                           {kAclOther, 0, kAclNoId}});
+        if (::setxattr(plan.constData(), "system.posix_acl_access", value.constData(), value.size(),
+                       0) != 0)
+            QSKIP(qPrintable("the file system of the test's folder keeps no ACLs: " +
+                             QString::fromLocal8Bit(std::strerror(errno))));
+        attributes.insert("system.posix_acl_access", value);
+        mode = 0660;
+    }
+    QCOMPARE(modeOf(planPath), mode);
+    QCOMPARE(attributesOf(planPath), attributes);
+
+    const PlanRun run = runPlan({"-q", "-o", "plan.csv", "pay.csv"}, {}, directory.path());
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(readFile(planPath), kTwoPlans);
+    QCOMPARE(attributesOf(planPath), attributes);
+    QCOMPARE(modeOf(planPath), mode);
+}
+
+void TestPayrollCli::anOutThatMayNotBeWrittenIsRefused_data() {
+    QTest::addColumn<bool>("othersFile");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("read-only, the user's own") << false << 0444;
+    QTest::newRow("another user's, the folder open to all") << true << 0644;
+}
+
+// The folder lets anyone replace OUT, but OUT lets this user only read it:
+// refused as an editor refuses it, before a byte is read from a pipe that
+// is never written, OUT left as it was. As root the program runs as nobody,
+// for root may write any file.
+void TestPayrollCli::anOutThatMayNotBeWrittenIsRefused() {
+    QFETCH(bool, othersFile);
+    QFETCH(int, mode);
+    const bool root = ::geteuid() == 0;
+    if (root && !nobodyCanRun())
+        QSKIP("root may write any file, and nobody cannot run tovanic-plan from here");
+    if (!root && othersFile)
+        QSKIP("only root can make a file of another user");
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    const QByteArray folder = QFile::encodeName(directory.path());
+    QCOMPARE(::chmod(folder.constData(), 0777), 0);
+    const QString planPath = directory.filePath("plan.csv");
+    const QByteArray plan = QFile::encodeName(planPath);
+    writeFile(planPath, kUntouched);
+    QCOMPARE(::chmod(plan.constData(), static_cast<mode_t>(mode)), 0);
+    if (root && !othersFile)
+        QCOMPARE(::chown(plan.constData(), kNobody, kNobody), 0);
+
+    const PlanRun run = runWithInputOpen({"-o", "plan.csv", "-"}, {directory.path(), {}, root});
+    QCOMPARE(run.err, QByteArray("tovanic-plan: cannot write plan.csv: Permission denied\n"));
+    QCOMPARE(run.status, 73);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(readFile(planPath), kUntouched);
+    QCOMPARE(modeOf(planPath), mode);
+    QCOMPARE(QDir(directory.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"plan.csv"});
+}
+
+// OUT with a second hard link is written into, once the plan is complete:
+// both names still lead to one file, which holds the plan, cut to its
+// length.
+void TestPayrollCli::hardLinksStayOneFile() {
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    writeFile(directory.filePath("pay.csv"), kTwoRows);
+    const QByteArray longer(10000, 'x');
+    writeFile(directory.filePath("plan.csv"), longer);
+    const QByteArray plan = QFile::encodeName(directory.filePath("plan.csv"));
+    const QByteArray copy = QFile::encodeName(directory.filePath("copy.csv"));
+    QCOMPARE(::link(plan.constData(), copy.constData()), 0);
+    struct stat before {};
+    QCOMPARE(::stat(plan.constData(), &before), 0);
+
+    const PlanRun run = runPlan({"-q", "-o", "plan.csv", "pay.csv"}, {}, directory.path());
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(readFile(directory.filePath("plan.csv")), kTwoPlans);
+    QCOMPARE(readFile(directory.filePath("copy.csv")), kTwoPlans);
+    struct stat planned {
+    }, copied{};
+    QCOMPARE(::stat(plan.constData(), &planned), 0);
+    QCOMPARE(::stat(copy.constData(), &copied), 0);
+    QCOMPARE(planned.st_ino, before.st_ino);
+    QCOMPARE(copied.st_ino, before.st_ino);
+    QCOMPARE(planned.st_nlink, nlink_t{2});
+    QCOMPARE(QDir(directory.path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"copy.csv", "pay.csv", "plan.csv"}));
+}
+
+void TestPayrollCli::temporaryFolderTroubleIsToldInOneLine_data() {
+    QTest::addColumn<QString>("folder"); // TMPDIR, in the test's folder
+    QTest::addColumn<QByteArray>("reason");
+    QTest::newRow("missing") << "missing" << QByteArray("No such file or directory");
+    QTest::newRow("a file") << "a file" << QByteArray("Not a directory");
+    QTest::newRow("not writable") << "locked" << QByteArray("Permission denied");
+    QTest::newRow("full") << "full" << QByteArray("No space left on device");
+}
+
+// A workbook is built in TMPDIR: a TMPDIR that cannot hold it is told in one
+// line, with nothing of the workbook library's own on standard error, before
+// the library runs; OUT stays as it was. As root the program runs as nobody,
+// who may not write a folder that root may; the full folder is a small
+// tmpfs mounted in a mount namespace of the program's own, filled first.
+void TestPayrollCli::temporaryFolderTroubleIsToldInOneLine() {
+    QFETCH(QString, folder);
+    QFETCH(QByteArray, reason);
+    const bool root = ::geteuid() == 0;
+    const bool locked = folder == "locked", full = folder == "full";
+    if (full && QStandardPaths::findExecutable("unshare").isEmpty())
+        QSKIP("no unshare here to mount a small tmpfs with");
+    if (locked && root && !nobodyCanRun())
+        QSKIP("root may write any folder, and nobody cannot run tovanic-plan from here");
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    QCOMPARE(::chmod(QFile::encodeName(directory.path()).constData(), 0777), 0);
+    writeFile(directory.filePath("pay.csv"), kTwoRows);
+    writeFile(directory.filePath("plan.xlsx"), kUntouched);
+    writeFile(directory.filePath("a file"), kUntouched);
+    QVERIFY(QDir(directory.path()).mkdir("locked"));
+    QVERIFY(QDir(directory.path()).mkdir("full"));
+    QCOMPARE(::chmod(QFile::encodeName(directory.filePath("locked")).constData(), 0555), 0);
+    if (locked && root) // OUT nobody's, as the folder is anyone's
+        QCOMPARE(::chown(QFile::encodeName(directory.filePath("plan.xlsx")).constData(), kNobody,
+                         kNobody),
+                 0);
+    const QString temporary = directory.filePath(folder);
+
+    RunIn how{directory.path(), {"TMPDIR=" + temporary}, locked && root};
+    if (full) {
+        const QString mount = "mount -t tmpfs -o size=64k tmpfs \"$0\" || exit 99; "
+                              "cat /dev/zero >\"$0/filler\" 2>/dev/null; exec \"$@\"";
+        how.wrapper = QStringList{"unshare", "--mount"};
+        if (!root)
+            how.wrapper += "--map-root-user";
+        how.wrapper += QStringList{"sh", "-c", mount, temporary};
+    }
+    const PlanRun run = runWithInputOpen({"-o", "plan.xlsx", "pay.csv"}, how);
+    if (full && (run.status == 99 || run.err.startsWith("unshare:")))
+        QSKIP(qPrintable("no tmpfs can be mounted in a mount namespace here: " +
+                         QString::fromLocal8Bit(run.err.trimmed())));
+    QCOMPARE(run.err, "tovanic-plan: cannot make a temporary file in " +
+                          QFile::encodeName(temporary) + ": " + reason + '\n');
+    QCOMPARE(run.status, 73);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(readFile(directory.filePath("plan.xlsx")), kUntouched);
+    QCOMPARE(QDir(directory.path())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             (QStringList{"a file", "full", "locked", "pay.csv", "plan.xlsx"}));
+    QCOMPARE(QDir(directory.filePath("locked"))
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
 }
 
 void TestPayrollCli::optionForms_data() {

@@ -57,14 +57,15 @@ void TestPayrollHeader::headerFound_data() {
                "\n甲;100000;12;" + QByteArray(kPlanOf100000).replace(',', ';') + "\n"
         << kSummary + QByteArray("; 1 row above the header skipped\n");
     // U+3000 and a byte-order mark show as nothing; the name is written back
-    // as it was.
+    // as it was (and the output starts with a mark, as the input did).
     QTest::newRow("an ideographic space after a name")
         << QStringList() << QByteArray("姓名,待发薪金,剩余月份数\xE3\x80\x80\n甲,100000,12\n")
         << planned("姓名,待发薪金,剩余月份数\xE3\x80\x80", "甲,100000,12")
         << kSummary + QByteArray("\n");
     QTest::newRow("a second byte-order mark before a name")
         << QStringList() << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF待发薪金,剩余月份数\n100000,12\n")
-        << planned("\xEF\xBB\xBF待发薪金,剩余月份数", "100000,12") << kSummary + QByteArray("\n");
+        << "\xEF\xBB\xBF" + planned("\xEF\xBB\xBF待发薪金,剩余月份数", "100000,12")
+        << kSummary + QByteArray("\n");
 }
 
 void TestPayrollHeader::headerFound() {

@@ -115,7 +115,8 @@ int openOutput(const Arguments &arguments, const Input &input, Output &output) {
         return kExitUsage;
     }
     struct stat existing {};
-    if (::stat(name.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+    const bool exists = ::stat(name.c_str(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode)) {
         // A device, a FIFO, a socket: written to as it is, never replaced.
         output.direct = ::open(name.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
         if (output.direct < 0) {
@@ -124,6 +125,12 @@ int openOutput(const Arguments &arguments, const Input &input, Output &output) {
         }
         output.fd = output.direct;
         return kExitOk;
+    }
+    // As an editor would, an OUT that the user may not write is left alone,
+    // whatever its folder allows.
+    if (exists && ::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0) {
+        say("cannot write " + name + ": " + std::strerror(errno));
+        return kExitCantCreate;
     }
     output.replacing.emplace(name);
     if (!output.replacing->open()) {
@@ -208,7 +215,10 @@ void openSink(const Arguments &arguments, const Output &output, const Records &r
     else if (!isUtf8Name(target))
         sink.encoder.emplace(target);
     sink.buffer.emplace(output.fd, sink.encoder ? &*sink.encoder : nullptr);
-    if ((arguments.bom || utf16) && !arguments.check)
+    // A UTF-8 input's mark is kept for the spreadsheet that wanted it.
+    const bool inputMark =
+        !arguments.outputEncoding && records.decoding && records.decoding->utf8Mark();
+    if ((arguments.bom || utf16 || inputMark) && !arguments.check)
         sink.buffer->write("\xEF\xBB\xBF");
     sink.text.emplace(*sink.buffer);
 }
@@ -260,6 +270,10 @@ int planTold(const Arguments &arguments, const Input &input, Output &output, Pla
     try {
         summary = plan(arguments, input, output);
         return kExitOk;
+    } catch (const TemporaryDirectoryError &error) {
+        say("cannot make a temporary file in " + error.directory + ": " +
+            std::strerror(error.error));
+        return kExitCantCreate;
     } catch (const DataError &error) {
         tell(error.message);
         return kExitDataError;

@@ -150,6 +150,7 @@ void DecodingSource::start() {
             (held_.starts_with("\xFF\xFE") || held_.starts_with("\xFE\xFF")))
             heldFrom_ = 2;
     }
+    utf8Mark_ = isUtf8Name(encoding_) && held_.starts_with("\xEF\xBB\xBF");
     if (isUtf8Name(encoding_))
         return;
     iconv_ = openConversion("UTF-8", encoding_);

@@ -52,6 +52,9 @@ class DecodingSource : public ByteSource {
     void start();
     // The input's encoding, as start() settled it.
     const std::string &encoding() const { return encoding_; }
+    // After start(): the input is UTF-8 and starts with a byte-order mark,
+    // which the record splitter skips.
+    bool utf8Mark() const { return utf8Mark_; }
     // After start(), before any read: the first bytes of the input, as read.
     std::string_view firstBytes() const { return std::string_view(held_).substr(heldFrom_); }
     // Throws ReadError and DecodeError; the text before a bad byte is
@@ -70,6 +73,7 @@ class DecodingSource : public ByteSource {
     std::string decoded_; // converted, not yet handed over from decodedFrom_
     std::size_t decodedFrom_ = 0;
     bool atEnd_ = false;
+    bool utf8Mark_ = false;
     bool failed_ = false; // a DecodeError is due once the text before it is out
     DecodeError failure_{};
     long line_ = 1; // of the text handed over, where it has got to

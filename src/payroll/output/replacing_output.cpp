@@ -8,8 +8,10 @@
 #include <fcntl.h>
 #include <string_view>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace tovanic::payroll {
 
@@ -26,8 +28,10 @@ extern "C" void removeTemporaryAndDie(int signal) {
     std::raise(signal);
 }
 
+constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
 void installHandlers() {
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+    for (int signal : kHandledSignals)
         std::signal(signal, removeTemporaryAndDie);
 }
 
@@ -47,6 +51,71 @@ std::string followLinks(std::string path) {
             path = path.substr(0, slash + 1) + std::string(link);
     }
     return path;
+}
+
+// A list of extended attributes' names or an attribute's value into `into`,
+// with `read`, which answers as listxattr does (the size, asked for none);
+// false (errno set) on failure.
+template <typename Read> bool readGrowing(std::vector<char> &into, Read read) {
+    for (;;) {
+        const ssize_t size = read(nullptr, 0);
+        if (size < 0)
+            return false;
+        into.resize(static_cast<std::size_t>(size));
+        const ssize_t got = read(into.data(), into.size());
+        if (got >= 0) {
+            into.resize(static_cast<std::size_t>(got));
+            return true;
+        }
+        if (errno != ERANGE) // grown since it was measured: again
+            return false;
+    }
+}
+
+// Gives the file `to` the extended attributes of the file at `from`, the ACL
+// (system.posix_acl_access) among them. Set after the mode, the ACL gives
+// back the group's own permissions, for the mode's group bits are the ACL's
+// mask. A file system without them is no failure, nor is a security label
+// that this user may not give (SELinux's, as others than root).
+bool copyAttributes(const char *from, int to) {
+    std::vector<char> names, value;
+    if (!readGrowing(names,
+                     [&](char *list, std::size_t size) { return ::listxattr(from, list, size); }))
+        return errno == ENOTSUP;
+    for (std::size_t at = 0; at < names.size(); at += std::strlen(names.data() + at) + 1) {
+        const char *const name = names.data() + at;
+        const bool security = std::string_view(name).starts_with("security.");
+        if (!readGrowing(value, [&](char *into, std::size_t size) {
+                return ::getxattr(from, name, into, size);
+            })) {
+            if (errno == ENODATA || security) // gone meanwhile, or not ours to read
+                continue;
+            return false;
+        }
+        if (::fsetxattr(to, name, value.data(), value.size(), 0) != 0 && !security)
+            return false;
+    }
+    return true;
+}
+
+// Copies all of `from` into `to`; false (errno set) on failure.
+bool copyBytes(int from, int to) {
+    char buffer[1 << 16];
+    for (off_t offset = 0;;) {
+        const ssize_t got = ::pread(from, buffer, sizeof buffer, offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return got == 0;
+        offset += got;
+        for (ssize_t written = 0; written < got;) {
+            const ssize_t put =
+                ::write(to, buffer + written, static_cast<std::size_t>(got - written));
+            if (put < 0 && errno != EINTR)
+                return false;
+            written += put > 0 ? put : 0;
+        }
+    }
 }
 
 } // namespace
@@ -73,8 +142,11 @@ bool ReplacingOutput::open() {
 
 bool ReplacingOutput::commit() {
     struct stat existing {};
+    const bool exists = ::stat(target_.c_str(), &existing) == 0;
+    if (exists && S_ISREG(existing.st_mode) && existing.st_nlink > 1)
+        return writeThrough();
     mode_t mode = 0;
-    if (::stat(target_.c_str(), &existing) == 0) {
+    if (exists) {
         // Only root may give the file away; others keep it their own.
         (void)(::fchown(fd_, existing.st_uid, existing.st_gid) == 0 ||
                ::fchown(fd_, static_cast<uid_t>(-1), existing.st_gid) == 0);
@@ -84,7 +156,8 @@ bool ReplacingOutput::commit() {
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    if (::fchmod(fd_, mode) != 0 || ::fsync(fd_) != 0)
+    if (::fchmod(fd_, mode) != 0 || (exists && !copyAttributes(target_.c_str(), fd_)) ||
+        ::fsync(fd_) != 0)
         return false;
     if (unnamed_ && !name())
         return false;
@@ -95,6 +168,28 @@ bool ReplacingOutput::commit() {
     path_.clear();
     gTemporaryPath[0] = '\0';
     return true;
+}
+
+// The new file's bytes copied into OUT, which is truncated only now. The
+// signals the program handles wait until the copy is done, so that only a
+// run killed outright, or a write that fails, leaves OUT half written.
+bool ReplacingOutput::writeThrough() {
+    sigset_t handled, before;
+    sigemptyset(&handled);
+    for (int signal : kHandledSignals)
+        sigaddset(&handled, signal);
+    pthread_sigmask(SIG_BLOCK, &handled, &before);
+    const int out = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+    bool written = out >= 0 && copyBytes(fd_, out) && ::fsync(out) == 0;
+    int error = errno;
+    if (out >= 0 && ::close(out) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    discard();
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    errno = error;
+    return written;
 }
 
 void ReplacingOutput::discard() {

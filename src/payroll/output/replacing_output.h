@@ -11,6 +11,10 @@ namespace tovanic::payroll {
 // program sees: when discarded or destroyed, and on SIGINT, SIGTERM, SIGHUP
 // and SIGPIPE. OUT a symbolic link: the file it leads to is replaced. One at
 // a time in a process.
+//
+// OUT with more than one hard link is not replaced but written through:
+// the new file's bytes are copied into it once complete, so that the links
+// stay one file.
 class ReplacingOutput {
   public:
     explicit ReplacingOutput(const std::string &target);
@@ -24,8 +28,9 @@ class ReplacingOutput {
     int fd() const { return fd_; }
 
     // Gives the new file the owner, group and mode OUT has (its set-id bits
-    // dropped), or the mode a new file would get, and puts it in place of
-    // OUT; false (errno set) on failure.
+    // dropped) and its extended attributes, its ACL among them, or the mode
+    // a new file would get, and puts it in place of OUT; or writes it into
+    // OUT where OUT has more links than one. False (errno set) on failure.
     bool commit();
 
     // Closes and removes the new file; OUT stays as it was.
@@ -33,6 +38,7 @@ class ReplacingOutput {
 
   private:
     bool name();
+    bool writeThrough();
 
     std::string target_;
     std::string pattern_;

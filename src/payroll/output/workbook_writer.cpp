@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <map>
 #include <unistd.h>
@@ -207,14 +208,29 @@ std::string withEscapesKept(std::string_view text) {
     return kept;
 }
 
-// A private file in `directory` that no name reaches, or -1 (errno set).
+// Room a workbook of a few rows needs in the temporary folder, the
+// library's files and the zip archive together, with some to spare.
+constexpr off_t kSmallWorkbookBytes = off_t{64} << 10;
+
+// A private file in `directory` that no name reaches, and room for a small
+// workbook beside it. Throws TemporaryDirectoryError.
 int anonymousFile(const std::string &directory) {
     // Where it has to be named: unlinked at once.
     const std::string pattern = directory + "/.tovanic-workbook-XXXXXX";
     std::vector<char> name(pattern.size() + 1);
     const TemporaryFile file = openTemporaryFile(directory, pattern, name.data());
+    if (file.fd < 0)
+        throw TemporaryDirectoryError{directory, errno};
     if (file.named)
         ::unlink(name.data());
+    // A full folder is told now, not by the library once it fails to write.
+    const int room = ::posix_fallocate(file.fd, 0, kSmallWorkbookBytes);
+    const bool full = room == ENOSPC || room == EDQUOT;
+    if (full || ::ftruncate(file.fd, 0) != 0) {
+        const int error = full ? room : errno;
+        ::close(file.fd);
+        throw TemporaryDirectoryError{directory, error};
+    }
     return file.fd;
 }
 
@@ -414,8 +430,6 @@ WorkbookOutput::WorkbookOutput(int fd, std::string_view outputName, std::string 
     state.outputName = outputName;
     state.directory = temporaryDirectory();
     state.fileFd = anonymousFile(state.directory);
-    if (state.fileFd < 0)
-        throw WriteError{errno};
     // The library writes only to a name: the file's own, through /proc.
     const std::string path = "/proc/self/fd/" + std::to_string(state.fileFd);
     lxw_workbook_options options{};

@@ -14,6 +14,13 @@ namespace tovanic::payroll {
 // spreadsheet keeps for itself.
 std::string sheetNameFor(std::string_view wanted);
 
+// No temporary file can be made where the workbook is built (TMPDIR, or
+// /tmp): the folder is missing, is no folder, may not be written or is full.
+struct TemporaryDirectoryError {
+    std::string directory;
+    int error; // errno
+};
+
 // The plan as an Office Open XML workbook (.xlsx) of one sheet: the header
 // row bold and frozen, each column as wide as its longest cell (within
 // bounds), the plan's amounts as numbers shown with two decimals. An input
@@ -27,7 +34,9 @@ class WorkbookOutput : public PlanOutput {
   public:
     // fd stays the caller's; outputName names the output in messages.
     // sheetName: the sheet's name, as sheetNameFor makes it. Throws
-    // WriteError when the temporary file cannot be made.
+    // TemporaryDirectoryError when the temporary file cannot be made, or
+    // its folder has no room for a small workbook, before the library is
+    // started, which would tell of it in lines of its own.
     explicit WorkbookOutput(int fd, std::string_view outputName, std::string sheetName = "Sheet1");
     ~WorkbookOutput() override;
     WorkbookOutput(const WorkbookOutput &) = delete;
