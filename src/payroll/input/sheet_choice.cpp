@@ -130,4 +130,8 @@ std::string sheetNameInPlace(std::string_view name) {
     return '\'' + escaped.substr(1, escaped.size() - 2) + '\'';
 }
 
+std::string sheetNameShown(std::string_view name) {
+    return plainName(name) ? std::string(name) : shown(name);
+}
+
 } // namespace tovanic::payroll

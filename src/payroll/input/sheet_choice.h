@@ -31,4 +31,8 @@ std::size_t chosenSheet(const std::vector<SheetTab> &tabs, std::optional<std::si
 // terminal would not show escaped.
 std::string sheetNameInPlace(std::string_view name);
 
+// A sheet's name in a line of text: as it is where it is letters and digits
+// (12月, Sheet1), otherwise as messages show a text ("十二月 工资").
+std::string sheetNameShown(std::string_view name);
+
 } // namespace tovanic::payroll
