@@ -1,8 +1,10 @@
 // tovanic-plan holds a bounded number of bytes however wide the rows: a file
 // of rows near the 1 MiB record limit, far bigger than that bound, is planned
-// in well under 64 MiB. The program runs as a child of its own, so that its
+// in well under 64 MiB, and a workbook whose XML nests without end is
+// refused in as little. The program runs as a child of its own, so that its
 // peak resident memory is its own.
 #include "support/work_share.h"
+#include "support/zip_parts.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -26,6 +28,7 @@ class TestPayrollMemory : public QObject {
 
   private slots:
     void wideRowsInBoundedMemory();
+    void deeplyNestedXmlInBoundedMemory();
 };
 
 namespace {
@@ -36,13 +39,18 @@ constexpr long kMostKiB = 64 * 1024;
 const QByteArray kAmounts = ",100000,12,0";
 const QByteArray kPlan = ",6833.33,4,228.33,228.33,18000.00,540.00,3279.96,0.00,4940.04,1660.08";
 
-// Runs tovanic-plan on `input` into `output`: its exit status and its peak
-// resident memory in KiB, or -1.
-std::pair<int, long> runPlan(const QByteArray &input, const QByteArray &output) {
+// Runs tovanic-plan on `input` into `output`, and its messages into
+// `errors` if named: its exit status and its peak resident memory in KiB, or
+// -1.
+std::pair<int, long> runPlan(const QByteArray &input, const QByteArray &output,
+                             const QByteArray &errors = {}) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.constData(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!errors.isEmpty())
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.constData(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
     char program[] = TOVANIC_PLAN_PROGRAM;
     char quiet[] = "--quiet";
     QByteArray inputPath = input;
@@ -96,6 +104,68 @@ void TestPayrollMemory::wideRowsInBoundedMemory() {
     QVERIFY(output.atEnd());
 
     // The sanitizers keep memory of their own beside the program's.
+    if (TOVANIC_TEST_SANITIZED)
+        QSKIP("peak memory is not the program's own under the sanitizers");
+    QVERIFY2(peakKiB > 0 && peakKiB < kMostKiB, qPrintable(QString::number(peakKiB) + " KiB"));
+}
+
+namespace {
+
+// Runs `make` in a child process of its own, so that the memory it takes
+// is never this process's: a program spawned from here counts this one's
+// peak as its own.
+template <class Make> bool madeInAChild(Make make) {
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(make() ? 0 : 1);
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+// Writes the parts that `parts` makes as a zip archive to `path`,
+// compressed as `compression` says, in a child process; false when the
+// archive is not of [least, most) bytes.
+template <class Parts>
+bool writeZip(const QString &path, Parts parts, zip_int32_t compression, qsizetype least,
+              qsizetype most) {
+    return madeInAChild([&] {
+        QFile file(path);
+        const QByteArray bytes = zipOf(parts(), compression);
+        return bytes.size() >= least && bytes.size() < most && file.open(QIODevice::WriteOnly) &&
+               file.write(bytes) == bytes.size();
+    });
+}
+
+QByteArray readAll(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unreadable");
+}
+
+const char kSheetStart[] = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/"
+                           "2006/main\"><sheetData>";
+
+} // namespace
+
+// A sheet of 23 million elements each inside the one before, 69 MB that
+// deflate to 67 KB: expat would keep every one open, gigabytes of them.
+void TestPayrollMemory::deeplyNestedXmlInBoundedMemory() {
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    const QString path = directory.filePath("nested.xlsx");
+    QVERIFY(writeZip(
+        path,
+        [] {
+            return workbookParts(
+                {{"Sheet1", QByteArray(kSheetStart) + QByteArray("<a>").repeated(23000000)}});
+        },
+        ZIP_CM_DEFAULT, 0, 1 << 20));
+    const QByteArray input = QFile::encodeName(path);
+    const auto [status, peakKiB] = runPlan(input, QFile::encodeName(directory.filePath("plan.csv")),
+                                           QFile::encodeName(directory.filePath("errors")));
+    QCOMPARE(readAll(directory.filePath("errors")),
+             input + ": xl/worksheets/sheet1.xml: elements nested more than 256 deep\n");
+    QCOMPARE(status, 65);
     if (TOVANIC_TEST_SANITIZED)
         QSKIP("peak memory is not the program's own under the sanitizers");
     QVERIFY2(peakKiB > 0 && peakKiB < kMostKiB, qPrintable(QString::number(peakKiB) + " KiB"));

@@ -37,6 +37,8 @@ class TestWorkbookReader : public QObject {
     void aPipeIsRefused();
     void sheetsChosen_data();
     void sheetsChosen();
+    void nestingUpToItsCap_data();
+    void nestingUpToItsCap();
     void placesNameTheSheet_data();
     void placesNameTheSheet();
     void manyRowsComeInOrder();
@@ -582,6 +584,27 @@ void TestWorkbookReader::sheetsChosen() {
         read = QByteArray::fromStdString(error.message);
     }
     QCOMPARE(read, seen);
+}
+
+void TestWorkbookReader::nestingUpToItsCap_data() {
+    QTest::addColumn<int>("depth"); // of the elements around sheetData, worksheet among them
+    QTest::addColumn<QByteArray>("seen");
+    QTest::newRow("256 deep") << 256 << QByteArray("1 [n] 1\nno error");
+    QTest::newRow("257 deep") << 257
+                              << QByteArray("in.xlsx: xl/worksheets/sheet1.xml: elements nested "
+                                            "more than 256 deep");
+}
+
+// Elements a reader does not know nested before the rows: read up to the
+// cap, refused past it before any row.
+void TestWorkbookReader::nestingUpToItsCap() {
+    QFETCH(int, depth);
+    QFETCH(QByteArray, seen);
+    const QByteArray xml = "<worksheet xmlns=\"" + kMain + "\">" +
+                           QByteArray("<x>").repeated(depth - 1) +
+                           QByteArray("</x>").repeated(depth - 1) +
+                           "<sheetData><row><c><v>1</v></c></row></sheetData></worksheet>";
+    QCOMPARE(recordsThenError(oneSheetWorkbook(xml), {}), seen);
 }
 
 void TestWorkbookReader::placesNameTheSheet_data() {

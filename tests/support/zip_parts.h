@@ -11,8 +11,9 @@
 // The parts of a zip archive, each its name and its bytes, in order.
 using ZipParts = QList<std::pair<QByteArray, QByteArray>>;
 
-// The parts as a zip archive (deflated), in memory.
-inline QByteArray zipOf(const ZipParts &parts) {
+// The parts as a zip archive (deflated, or as `compression` says), in
+// memory.
+inline QByteArray zipOf(const ZipParts &parts, zip_int32_t compression = ZIP_CM_DEFAULT) {
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t *buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
@@ -23,7 +24,9 @@ inline QByteArray zipOf(const ZipParts &parts) {
     for (const auto &[name, content] : parts) {
         zip_source_t *source = zip_source_buffer(archive, content.constData(),
                                                  static_cast<zip_uint64_t>(content.size()), 0);
-        if (zip_file_add(archive, name.constData(), source, ZIP_FL_ENC_UTF_8) < 0)
+        const zip_int64_t index = zip_file_add(archive, name.constData(), source, ZIP_FL_ENC_UTF_8);
+        if (index < 0 ||
+            zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), compression, 0) < 0)
             qFatal("cannot add %s", name.constData());
     }
     if (zip_close(archive) < 0)

@@ -28,7 +28,8 @@ class WorkbookReader : public RecordSource {
     // is a visible worksheet, otherwise the first visible worksheet (see
     // chosenSheet). inputName names the input in messages. Throws DataError:
     // not a workbook, no such sheet or one that is no worksheet, no visible
-    // worksheet, a part that is not well-formed; ReadError.
+    // worksheet, a part that is not well-formed or nested too deep;
+    // ReadError.
     WorkbookReader(int fd, std::string_view inputName, std::string_view sheet = {});
     WorkbookReader(std::string_view bytes, std::string_view inputName, std::string_view sheet = {});
     ~WorkbookReader() override;
