@@ -37,6 +37,8 @@ class TestWorkbookReader : public QObject {
     void aPipeIsRefused();
     void sheetsChosen_data();
     void sheetsChosen();
+    void twoPartsOfOneNameAreRefused_data();
+    void twoPartsOfOneNameAreRefused();
     void nestingUpToItsCap_data();
     void nestingUpToItsCap();
     void placesNameTheSheet_data();
@@ -584,6 +586,37 @@ void TestWorkbookReader::sheetsChosen() {
         read = QByteArray::fromStdString(error.message);
     }
     QCOMPARE(read, seen);
+}
+
+void TestWorkbookReader::twoPartsOfOneNameAreRefused_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("message");
+
+    // The zip library will not add a name twice: the second sheet is added
+    // under a name of the same length, then renamed in the archive's bytes,
+    // its local header and its central directory entry.
+    const QByteArray sheet = plainSheet("<row><c><v>1</v></c></row>");
+    ZipParts parts = workbookParts({{"Sheet1", sheet}});
+    parts.emplace_back("xl/worksheets/sheetX.xml", plainSheet("<row><c><v>2</v></c></row>"));
+    QByteArray twice = zipOf(parts);
+    QCOMPARE(twice.count("xl/worksheets/sheetX.xml"), 2);
+    twice.replace("xl/worksheets/sheetX.xml", "xl/worksheets/sheet1.xml");
+    QTest::newRow("one name twice")
+        << twice
+        << QByteArray("in.xlsx: the workbook holds two parts named xl/worksheets/sheet1.xml");
+    // Names are looked up in any case, as spreadsheets do.
+    parts = workbookParts({{"Sheet1", sheet}});
+    parts.emplace_back("XL/Workbook.XML", workbookXml({"Other"}));
+    QTest::newRow("one name in two cases")
+        << zipOf(parts)
+        << QByteArray("in.xlsx: the workbook holds two parts named xl/workbook.xml");
+}
+
+void TestWorkbookReader::twoPartsOfOneNameAreRefused() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, message);
+    saveSeed(QString("twins-%1.xlsx").arg(QTest::currentDataTag()).replace(' ', '-'), bytes);
+    QCOMPARE(recordsThenError(bytes, {}), message);
 }
 
 void TestWorkbookReader::nestingUpToItsCap_data() {

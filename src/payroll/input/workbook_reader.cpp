@@ -62,6 +62,25 @@ DataError compoundFileError(const std::string &inputName) {
                      "as .xlsx without a password)"};
 }
 
+// Two parts of one name, as a spreadsheet compares names (in any case, as
+// the parts are looked up here): which of them a reader takes is anyone's
+// guess, so the workbook is read by none.
+void refuseTwinParts(zip_t *archive, const std::string &inputName) {
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    std::vector<std::pair<std::string, zip_uint64_t>> names; // lowered, and the entry
+    names.reserve(static_cast<std::size_t>(std::max<zip_int64_t>(count, 0)));
+    for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(std::max<zip_int64_t>(count, 0)); ++i)
+        if (const char *name = zip_get_name(archive, i, 0))
+            names.emplace_back(lowerAsciiCopy(name), i);
+    std::sort(names.begin(), names.end());
+    const auto twin =
+        std::adjacent_find(names.begin(), names.end(),
+                           [](const auto &a, const auto &b) { return a.first == b.first; });
+    if (twin != names.end())
+        throw DataError{inputName + ": the workbook holds two parts named " +
+                        shownPartName(zip_get_name(archive, twin->second, 0))};
+}
+
 DataError notZipError(const std::string &inputName, int code) {
     zip_error_t error;
     zip_error_init_with_code(&error, code);
@@ -134,6 +153,7 @@ WorkbookReader::WorkbookReader(std::string_view bytes, std::string_view inputNam
 
 void WorkbookReader::State::load(std::string_view wanted) {
     zip_t *const zip = archive.get();
+    refuseTwinParts(zip, inputName);
     WorkbookHandler workbook(inputName);
     parse("xl/workbook.xml", workbook);
     RelationshipsHandler relationships(inputName);

@@ -27,9 +27,9 @@ class WorkbookReader : public RecordSource {
     // that name, hidden or not; empty: the one the workbook opens on if it
     // is a visible worksheet, otherwise the first visible worksheet (see
     // chosenSheet). inputName names the input in messages. Throws DataError:
-    // not a workbook, no such sheet or one that is no worksheet, no visible
-    // worksheet, a part that is not well-formed or nested too deep;
-    // ReadError.
+    // not a workbook, two parts of one name, no such sheet or one that is no
+    // worksheet, no visible worksheet, a part that is not well-formed or
+    // nested too deep; ReadError.
     WorkbookReader(int fd, std::string_view inputName, std::string_view sheet = {});
     WorkbookReader(std::string_view bytes, std::string_view inputName, std::string_view sheet = {});
     ~WorkbookReader() override;
