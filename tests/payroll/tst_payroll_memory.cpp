@@ -1,19 +1,22 @@
 // tovanic-plan holds a bounded number of bytes however wide the rows: a file
 // of rows near the 1 MiB record limit, far bigger than that bound, is planned
-// in well under 64 MiB, and a workbook whose XML nests without end is
-// refused in as little. The program runs as a child of its own, so that its
-// peak resident memory is its own.
+// in well under 64 MiB; so is a workbook that comes through a FIFO, and one
+// whose XML nests without end is refused in as little. The program runs as a
+// child of its own, so that its peak resident memory is its own.
 #include "support/work_share.h"
 #include "support/zip_parts.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +31,7 @@ class TestPayrollMemory : public QObject {
 
   private slots:
     void wideRowsInBoundedMemory();
+    void aWorkbookThroughAFifoInBoundedMemory();
     void deeplyNestedXmlInBoundedMemory();
 };
 
@@ -146,6 +150,66 @@ const char kSheetStart[] = "<worksheet xmlns=\"http://schemas.openxmlformats.org
                            "2006/main\"><sheetData>";
 
 } // namespace
+
+// A workbook of 96 MiB, a part of it stored as it is, through a FIFO: copied
+// to a file that no name reaches, not held, and planned. TMPDIR, where the
+// copy is, is left empty.
+void TestPayrollMemory::aWorkbookThroughAFifoInBoundedMemory() {
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    QVERIFY(QDir(directory.path()).mkdir("tmp"));
+    const QByteArray sheet =
+        QByteArray(kSheetStart) +
+        "<row><c t=\"inlineStr\"><is><t>pay</t></is></c><c t=\"inlineStr\">"
+        "<is><t>months</t></is></c></row>"
+        "<row><c><v>100000</v></c><c><v>12</v></c></row></sheetData></worksheet>";
+    const QString stored = directory.filePath("stored.xlsx");
+    QVERIFY(writeZip(
+        stored,
+        [&] {
+            ZipParts parts = workbookParts({{"Sheet1", sheet}});
+            parts.emplace_back("xl/media/image1.png", QByteArray(96 << 20, 'p'));
+            return parts;
+        },
+        ZIP_CM_STORE, 96 << 20, 97 << 20));
+    const QByteArray fifo = QFile::encodeName(directory.filePath("piped.xlsx"));
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    // The writer, a process of its own, opens once the program opens its end.
+    QByteArray command = "exec cat \"$1\" > \"$2\"";
+    QByteArray storedPath = QFile::encodeName(stored), fifoPath = fifo;
+    char shell[] = "/bin/sh", dashC[] = "-c", name[] = "sh";
+    char *arguments[] = {shell,           dashC,  command.data(), name, storedPath.data(),
+                         fifoPath.data(), nullptr};
+    pid_t writer = -1;
+    QCOMPARE(posix_spawn(&writer, shell, nullptr, nullptr, arguments, environ), 0);
+
+    qputenv("TMPDIR", QFile::encodeName(directory.filePath("tmp")));
+    const auto [status, peakKiB] = runPlan(fifo, QFile::encodeName(directory.filePath("plan.csv")),
+                                           QFile::encodeName(directory.filePath("errors")));
+    qunsetenv("TMPDIR");
+    // A writer still waiting for its reader after 10 s is ended.
+    int writerStatus = 0;
+    for (int waited = 0; ::waitpid(writer, &writerStatus, WNOHANG) == 0; ++waited) {
+        if (waited == 1000) {
+            ::kill(writer, SIGKILL);
+            ::waitpid(writer, &writerStatus, 0);
+            break;
+        }
+        ::usleep(10000);
+    }
+    QCOMPARE(readAll(directory.filePath("errors")), QByteArray());
+    QCOMPARE(status, 0);
+    QCOMPARE(readAll(directory.filePath("plan.csv")),
+             QByteArray("pay,months,月薪,多一分月数,多一分月税,月税,一次性奖金,奖金税,总税,"
+                        "已扣税,全按月薪总税,节税\n100000,12") +
+                 kPlan + '\n');
+    QCOMPARE(QDir(directory.filePath("tmp"))
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList());
+    if (TOVANIC_TEST_SANITIZED)
+        QSKIP("peak memory is not the program's own under the sanitizers");
+    QVERIFY2(peakKiB > 0 && peakKiB < kMostKiB, qPrintable(QString::number(peakKiB) + " KiB"));
+}
 
 // A sheet of 23 million elements each inside the one before, 69 MB that
 // deflate to 67 KB: expat would keep every one open, gigabytes of them.

@@ -204,7 +204,7 @@ void TestPayrollWorkbooks::aWorkbookPlansAsItsCsv() {
 }
 
 // A FIFO cannot be read from its end, as a zip archive is: its bytes are
-// kept first.
+// copied to a file first.
 void TestPayrollWorkbooks::aWorkbookThroughAPipeIsRead() {
     const QString fifo = path("piped.xlsx");
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);

@@ -5,6 +5,7 @@
 #include "payroll/cli/help.h"
 #include "payroll/input/csv_reader.h"
 #include "payroll/input/encodings.h"
+#include "payroll/input/pipe_copy.h"
 #include "payroll/input/sheet_choice.h"
 #include "payroll/input/workbook_reader.h"
 #include "payroll/output/csv_rows.h"
@@ -140,7 +141,7 @@ struct Records {
     explicit Records(int fd) : file(fd) {}
 
     FileSource file;
-    std::string workbookBytes; // of a workbook that comes through a pipe
+    std::optional<PipeCopy> copy; // of a workbook that comes through a pipe
     std::optional<WorkbookReader> workbook;
     std::optional<DecodingSource> decoding;
     std::optional<CsvReader> text;
@@ -150,11 +151,9 @@ struct Records {
 RecordSource &openRecords(const Arguments &arguments, const Input &input, Records &records) {
     const std::string sheet = arguments.sheet.value_or("");
     if (input.workbook && !S_ISREG(input.status.st_mode)) {
-        // A zip archive is read from its end: a pipe's bytes are kept.
-        char block[1 << 16];
-        while (const std::size_t got = records.file.read(block, sizeof block))
-            records.workbookBytes.append(block, got);
-        return records.workbook.emplace(std::string_view(records.workbookBytes), input.name, sheet);
+        // A zip archive is read from its end: a pipe's bytes are copied.
+        records.copy.emplace(records.file, input.name);
+        return records.workbook.emplace(records.copy->fd(), input.name, sheet);
     }
     if (input.workbook)
         return records.workbook.emplace(input.fd, input.name, sheet);
@@ -217,7 +216,7 @@ void openSink(const Arguments &arguments, const Output &output, const Records &r
 // Plans every row into the output, and names the sheet read in `sheet`
 // (empty for text). The rows planned before a bad input still reach
 // standard output or a device; a file named by -o is dropped whole, as it is
-// when a row is bad. Throws what planRows throws.
+// when a row is bad. Throws what planRows throws, and CopyError.
 PlanSummary plan(const Arguments &arguments, const Input &input, Output &output,
                  std::string &sheet) {
     Records records(input.fd);
@@ -282,6 +281,11 @@ int planTold(const Arguments &arguments, const Input &input, Output &output, Pla
         say("cannot write " + arguments.output.value_or("the output") + ": " +
             std::strerror(error.error));
         return kExitIoError;
+    } catch (const CopyError &error) {
+        // As a file beside OUT that cannot be made.
+        say("cannot copy " + input.name + " to a file in " + error.directory + ": " +
+            std::strerror(error.error));
+        return kExitCantCreate;
     }
 }
 
