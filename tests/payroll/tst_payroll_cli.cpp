@@ -93,6 +93,9 @@ class TestPayrollCli : public QObject {
     void helpAndVersionThatCannotBeWritten();
     void outOfMemoryIsToldAndLeavesOutAsItWas_data();
     void outOfMemoryIsToldAndLeavesOutAsItWas();
+    void aWorkbookThroughAPipeStopsAtItsLimit_data();
+    void aWorkbookThroughAPipeStopsAtItsLimit();
+    void aWorkbookThroughAPipeWithNowhereToCopyIt();
     void anEncodingWithoutTheColumnNamesIsRefusedBeforeReading_data();
     void anEncodingWithoutTheColumnNamesIsRefusedBeforeReading();
     void anyEncodingForACheck();
@@ -1563,13 +1566,15 @@ namespace {
 constexpr rlim_t kSmallAddressSpace = rlim_t{20} << 20;
 
 // tovanic-plan run in kSmallAddressSpace in `directory`; `feed`, if not -1,
-// a FIFO written to until the program ends.
+// a FIFO written to until the program ends. Under the sanitizers, whose
+// shadow memory does not fit in it, the space is not limited.
 PlanRun runInSmallSpace(const QStringList &arguments, const QString &directory, int feed = -1) {
     QProcess process;
     process.setWorkingDirectory(directory);
     process.setChildProcessModifier([] {
         const rlimit limit{kSmallAddressSpace, kSmallAddressSpace};
-        ::setrlimit(RLIMIT_AS, &limit);
+        if (!TOVANIC_TEST_SANITIZED)
+            ::setrlimit(RLIMIT_AS, &limit);
     });
     process.start(QStringLiteral(TOVANIC_PLAN_PROGRAM), arguments);
     PlanRun run;
@@ -1599,19 +1604,15 @@ PlanRun runInSmallSpace(const QStringList &arguments, const QString &directory, 
 
 void TestPayrollCli::outOfMemoryIsToldAndLeavesOutAsItWas_data() {
     QTest::addColumn<QString>("input");
-    QTest::addColumn<bool>("fifo");
     // Read a batch at a time: memory runs out on the reading thread or on a
     // worker's.
-    QTest::newRow("rows of 1 MiB") << "wide.csv" << false;
-    // A workbook is read from its end, so the bytes of a FIFO are kept.
-    QTest::newRow("a workbook on a FIFO that never ends") << "pay.xlsx" << true;
+    QTest::newRow("rows of 1 MiB") << "wide.csv";
 }
 
 // Memory that runs out is told in one line with status 71, not a signal; OUT
 // stays as it was and the new file beside it goes.
 void TestPayrollCli::outOfMemoryIsToldAndLeavesOutAsItWas() {
     QFETCH(QString, input);
-    QFETCH(bool, fifo);
     if (TOVANIC_TEST_SANITIZED)
         QSKIP("the sanitizers' shadow memory does not fit in a small address space");
     QTemporaryDir directory;
@@ -1624,25 +1625,15 @@ void TestPayrollCli::outOfMemoryIsToldAndLeavesOutAsItWas() {
     QCOMPARE(small.status, 0);
     QCOMPARE(small.out, kTwoPlans);
 
-    const QByteArray path = QFile::encodeName(directory.filePath(input));
-    int feed = -1;
-    if (fifo) {
-        QCOMPARE(::mkfifo(path.constData(), 0600), 0);
-        // Open for writing too, so that the program's reading never ends.
-        feed = ::open(path.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-        QVERIFY(feed >= 0);
-        ::fcntl(feed, F_SETPIPE_SZ, 1 << 20);
-    } else {
-        QFile file(QString::fromLocal8Bit(path));
+    {
+        QFile file(directory.filePath(input));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(kHeader.chopped(1) + ",备注\n");
         const QByteArray wide(1040000, 'w');
         for (int i = 0; i < 16; ++i)
             file.write("员工" + QByteArray::number(i) + ",100000,12,0," + wide + '\n');
     }
-    const PlanRun run = runInSmallSpace({"-q", "-o", "plan.csv", input}, directory.path(), feed);
-    if (feed >= 0)
-        ::close(feed);
+    const PlanRun run = runInSmallSpace({"-q", "-o", "plan.csv", input}, directory.path());
     QCOMPARE(run.err, QByteArray("tovanic-plan: out of memory\n"));
     QCOMPARE(run.status, 71);
     QCOMPARE(run.out, QByteArray());
@@ -1652,6 +1643,79 @@ void TestPayrollCli::outOfMemoryIsToldAndLeavesOutAsItWas() {
     QCOMPARE(QDir(directory.path())
                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
              files);
+}
+
+void TestPayrollCli::aWorkbookThroughAPipeStopsAtItsLimit_data() {
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<bool>("fifo"); // or a symbolic link to /dev/zero
+    QTest::newRow("a FIFO that never ends") << "pay.xlsx" << true;
+    QTest::newRow("/dev/zero through a link") << "z.xlsx" << false;
+}
+
+// A zip archive is read from its end: a workbook that comes through a pipe
+// or from a device is copied to a file, never held, in a space that could
+// not hold it, up to 1 GiB. Past that it is refused with 65, OUT stays as it
+// was, and nothing is left behind, in TMPDIR either.
+void TestPayrollCli::aWorkbookThroughAPipeStopsAtItsLimit() {
+    QFETCH(QString, input);
+    QFETCH(bool, fifo);
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    writeFile(directory.filePath("plan.csv"), kUntouched);
+    QVERIFY(QDir(directory.path()).mkdir("tmp"));
+    const QString path = directory.filePath(input);
+    // The writing end of the FIFO is a process of its own (a thread started
+    // after a fork troubles ThreadSanitizer), which ends once the program
+    // has closed its end.
+    QProcess writer;
+    if (fifo) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        writer.start("/bin/sh", {"-c", "exec cat /dev/zero > \"$1\"", "sh", path});
+        QVERIFY(writer.waitForStarted(10000));
+    } else {
+        QVERIFY(QFile::link("/dev/zero", path));
+    }
+    const QByteArray temporaries = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(directory.filePath("tmp")));
+    const PlanRun run = runInSmallSpace({"-q", "-o", "plan.csv", input}, directory.path());
+    if (temporaries.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", temporaries);
+    if (fifo && !writer.waitForFinished(10000)) {
+        writer.kill();
+        writer.waitForFinished(5000);
+    }
+    QCOMPARE(run.err, input.toUtf8() + ": a workbook larger than 1 GiB through a pipe (save it to "
+                                       "a file)\n");
+    QCOMPARE(run.status, 65);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(readFile(directory.filePath("plan.csv")), kUntouched);
+    QStringList files{input, "plan.csv", "tmp"};
+    files.sort();
+    const auto all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    QCOMPARE(QDir(directory.path()).entryList(all), files);
+    QCOMPARE(QDir(directory.filePath("tmp")).entryList(all), QStringList());
+}
+
+// A TMPDIR that is not there: the copy cannot be made, and that is told in
+// one line with 73, as a file beside OUT that cannot be made is.
+void TestPayrollCli::aWorkbookThroughAPipeWithNowhereToCopyIt() {
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    QVERIFY(QFile::link("/dev/zero", directory.filePath("z.xlsx")));
+    const QByteArray missing = QFile::encodeName(directory.filePath("missing"));
+    const QByteArray temporaries = qgetenv("TMPDIR");
+    qputenv("TMPDIR", missing);
+    const PlanRun run = runPlan({"-q", "z.xlsx"}, {}, directory.path());
+    if (temporaries.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", temporaries);
+    QCOMPARE(run.err, "tovanic-plan: cannot copy z.xlsx to a file in " + missing +
+                          ": No such file or directory\n");
+    QCOMPARE(run.status, 73);
+    QCOMPARE(run.out, QByteArray());
 }
 
 void TestPayrollCli::anEncodingWithoutTheColumnNamesIsRefusedBeforeReading_data() {

@@ -31,6 +31,8 @@ class TestPayrollWorkbooks : public QObject {
     void aTitleAboveTheHeader();
     void sheetsAreChosenByName_data();
     void sheetsAreChosenByName();
+    void theSheetPlannedIsNamed_data();
+    void theSheetPlannedIsNamed();
     void badRowsLeaveNoWorkbook();
     void aWorkbookUnderAnotherNameIsTold_data();
     void aWorkbookUnderAnotherNameIsTold();
@@ -184,11 +186,13 @@ void TestPayrollWorkbooks::initTestCase() {
 void TestPayrollWorkbooks::aWorkbookPlansAsItsCsv_data() {
     QTest::addColumn<QString>("input");
     QTest::addColumn<QByteArray>("summary");
-    const QByteArray planned =
-        "tovanic-plan: 3 rows planned; sum of 总税 28364.94, sum of 节税 4060.16";
-    QTest::newRow("the CSV") << "pay.csv" << planned + "\n";
-    QTest::newRow("written by a library") << "pay.xlsx" << planned + "; 1 empty row skipped\n";
-    QTest::newRow("as a spreadsheet stores it") << "stored.xlsx" << planned + "\n";
+    const QByteArray sums = "; sum of 总税 28364.94, sum of 节税 4060.16";
+    const QByteArray planned = "tovanic-plan: 3 rows planned";
+    QTest::newRow("the CSV") << "pay.csv" << planned + sums + "\n";
+    QTest::newRow("written by a library")
+        << "pay.xlsx" << planned + " from sheet 工资" + sums + "; 1 empty row skipped\n";
+    QTest::newRow("as a spreadsheet stores it")
+        << "stored.xlsx" << planned + " from sheet Sheet1" + sums + "\n";
 }
 
 void TestPayrollWorkbooks::aWorkbookPlansAsItsCsv() {
@@ -201,7 +205,7 @@ void TestPayrollWorkbooks::aWorkbookPlansAsItsCsv() {
 }
 
 // A FIFO cannot be read from its end, as a zip archive is: its bytes are
-// kept first.
+// copied to a file first.
 void TestPayrollWorkbooks::aWorkbookThroughAPipeIsRead() {
     const QString fifo = path("piped.xlsx");
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
@@ -364,8 +368,10 @@ void TestPayrollWorkbooks::aTitleAboveTheHeader() {
         number("C5", "1") + "</row>" + kSheetEnd;
     writeFile(path("titled.xlsx"), zipOf(workbookParts({{"工资", sheet}})));
     const PlanRun run = runPlan({path("titled.xlsx")});
-    QCOMPARE(run.err, QByteArray("tovanic-plan: 2 rows planned; sum of 总税 3324.96, sum of 节税 "
-                                 "1660.10; 1 row above the header skipped\n"));
+    QCOMPARE(
+        run.err,
+        QByteArray("tovanic-plan: 2 rows planned from sheet 工资; sum of 总税 3324.96, sum of 节税 "
+                   "1660.10; 1 row above the header skipped\n"));
     QCOMPARE(run.status, 0);
     QCOMPARE(run.out,
              QByteArray("姓名,待发薪金,剩余月份数\xE3\x80\x80,已发一次性奖金总和,月薪,多一分月数,"
@@ -416,6 +422,66 @@ void TestPayrollWorkbooks::sheetsAreChosenByName() {
     QCOMPARE(run.status, status);
     QCOMPARE(run.out, out);
     QCOMPARE(run.err, err);
+}
+
+void TestPayrollWorkbooks::theSheetPlannedIsNamed_data() {
+    QTest::addColumn<QByteArrayList>("names"); // of the worksheets; NAME:hidden for a hidden one
+    QTest::addColumn<int>("activeTab");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("out"); // the plan of the one row of the sheet read
+    QTest::addColumn<QByteArray>("err");
+    // Every sheet has one row: the last 5000 in one month, taxed 45 (1500
+    // over the allowance of 3500, at 3 %), the others 3500, taxed nothing.
+    const QByteArray header = "pay,months,月薪,多一分月数,多一分月税,月税,一次性奖金,奖金税,总税,"
+                              "已扣税,全按月薪总税,节税\n";
+    const QByteArray taxed =
+        header + "5000,1,5000.00,0,45.00,45.00,0.00,0.00,45.00,0.00,45.00,0.00\n";
+    QTest::newRow("the month the workbook opens on")
+        << QByteArrayList{"11月", "12月"} << 1 << QStringList{} << taxed
+        << QByteArray("tovanic-plan: 1 row planned from sheet 12月; sum of 总税 45.00, sum of 节税 "
+                      "0.00\n");
+    QTest::newRow("a hidden first sheet skipped")
+        << QByteArrayList{"参数:hidden", "工资"} << 0 << QStringList{} << taxed
+        << QByteArray("tovanic-plan: 1 row planned from sheet 工资; sum of 总税 45.00, sum of 节税 "
+                      "0.00\n");
+    QTest::newRow("a hidden sheet named, checked")
+        << QByteArrayList{"参数:hidden", "工资"} << 1 << QStringList{"--check", "--sheet=参数"}
+        << QByteArray()
+        << QByteArray("tovanic-plan: 1 row checked from sheet 参数; sum of 总税 0.00, sum of 节税 "
+                      "0.00\n");
+    QTest::newRow("a name with a space, quoted")
+        << QByteArrayList{"一月", "十二月 工资"} << 1 << QStringList{} << taxed
+        << QByteArray("tovanic-plan: 1 row planned from sheet \"十二月 工资\"; sum of 总税 45.00, "
+                      "sum of 节税 0.00\n");
+    QTest::newRow("every sheet hidden")
+        << QByteArrayList{"参数:hidden", "工资:hidden"} << 0 << QStringList{} << QByteArray()
+        << QByteArray("hidden.xlsx: no visible worksheet, only hidden ones (\"参数\", \"工资\"): "
+                      "--sheet NAME reads one\n");
+}
+
+void TestPayrollWorkbooks::theSheetPlannedIsNamed() {
+    QFETCH(QByteArrayList, names);
+    QFETCH(int, activeTab);
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    QList<SheetPart> sheets;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QByteArrayList parts = names[i].split(':');
+        const QByteArray pay = i + 1 == names.size() ? "5000" : "3500";
+        sheets.push_back({parts[0],
+                          QByteArray(kSheetStart) +
+                              "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>pay</t></is></c>"
+                              "<c r=\"B1\" t=\"inlineStr\"><is><t>months</t></is></c></row>"
+                              "<row r=\"2\"><c r=\"A2\"><v>" +
+                              pay + "</v></c><c r=\"B2\"><v>1</v></c></row>" + kSheetEnd,
+                          parts.value(1)});
+    }
+    writeFile(path("hidden.xlsx"), zipOf(workbookPartsOfTabs(sheets, activeTab)));
+    const PlanRun run = runPlan(options + QStringList{"hidden.xlsx"}, {}, directory_.path());
+    QCOMPARE(run.err, err);
+    QCOMPARE(run.status, out.isEmpty() && !options.contains("--check") ? 65 : 0);
+    QCOMPARE(run.out, out);
 }
 
 void TestPayrollWorkbooks::badRowsLeaveNoWorkbook() {

@@ -35,6 +35,12 @@ class TestWorkbookReader : public QObject {
     void workbooksThatCannotBeRead_data();
     void workbooksThatCannotBeRead();
     void aPipeIsRefused();
+    void sheetsChosen_data();
+    void sheetsChosen();
+    void twoPartsOfOneNameAreRefused_data();
+    void twoPartsOfOneNameAreRefused();
+    void nestingUpToItsCap_data();
+    void nestingUpToItsCap();
     void placesNameTheSheet_data();
     void placesNameTheSheet();
     void manyRowsComeInOrder();
@@ -482,6 +488,158 @@ void TestWorkbookReader::aPipeIsRefused() {
                                  "device (save it to a file first)"));
 }
 
+void TestWorkbookReader::sheetsChosen_data() {
+    QTest::addColumn<QByteArrayList>("tabs"); // NAME, or NAME:STATE, or NAME:TYPE
+    QTest::addColumn<int>("activeTab");       // or kNoView, kViewWithoutActiveTab
+    QTest::addColumn<QByteArray>("wanted");
+    QTest::addColumn<QByteArray>("seen"); // the sheet read and its one cell, or the error
+
+    const QByteArrayList months{"11月", "12月"};
+    QTest::newRow("the tab the workbook opens on")
+        << months << 1 << QByteArray() << QByteArray("12月");
+    QTest::newRow("no view: the first") << months << kNoView << QByteArray() << QByteArray("11月");
+    QTest::newRow("a view without an active tab: the first")
+        << months << kViewWithoutActiveTab << QByteArray() << QByteArray("11月");
+    QTest::newRow("an active tab beyond the tabs: the first")
+        << months << 2 << QByteArray() << QByteArray("11月");
+    QTest::newRow("another named, not the open one")
+        << months << 1 << QByteArray("11月") << QByteArray("11月");
+    const QByteArrayList hiddenFirst{"参数:hidden", "工资", "旧表:veryHidden", "奖金"};
+    QTest::newRow("a hidden first sheet skipped")
+        << hiddenFirst << kViewWithoutActiveTab << QByteArray() << QByteArray("工资");
+    QTest::newRow("a very hidden active tab: the first visible")
+        << hiddenFirst << 2 << QByteArray() << QByteArray("工资");
+    QTest::newRow("a visible active tab after hidden ones")
+        << hiddenFirst << 3 << QByteArray() << QByteArray("奖金");
+    QTest::newRow("a hidden sheet named is read")
+        << hiddenFirst << 3 << QByteArray("参数") << QByteArray("参数");
+    QTest::newRow("a very hidden sheet named is read")
+        << hiddenFirst << kNoView << QByteArray("旧表") << QByteArray("旧表");
+    const QByteArrayList chartFirst{"图表:chartsheet", "工资", "参数:hidden"};
+    QTest::newRow("a chart sheet first skipped")
+        << chartFirst << kNoView << QByteArray() << QByteArray("工资");
+    QTest::newRow("a chart sheet active: the first worksheet")
+        << chartFirst << 0 << QByteArray() << QByteArray("工资");
+    QTest::newRow("macro and dialog sheets skipped")
+        << QByteArrayList{"宏:xlMacrosheet", "对话:dialogsheet", "工资"} << 1 << QByteArray()
+        << QByteArray("工资");
+    QTest::newRow("a chart sheet named is refused")
+        << chartFirst << kNoView << QByteArray("图表")
+        << QByteArray(
+               "in.xlsx: the sheet \"图表\" is a chart sheet, which has no rows to plan (the "
+               "worksheets: \"工资\", \"参数\" (hidden))");
+    QTest::newRow("a macro sheet named is refused")
+        << QByteArrayList{"宏:xlMacrosheet", "工资"} << kNoView << QByteArray("宏")
+        << QByteArray("in.xlsx: the sheet \"宏\" is a macro sheet, which has no rows to plan (the "
+                      "worksheets: \"工资\")");
+    QTest::newRow("a chart sheet named, no worksheet")
+        << QByteArrayList{"图表:chartsheet"} << kNoView << QByteArray("图表")
+        << QByteArray(
+               "in.xlsx: the sheet \"图表\" is a chart sheet, which has no rows to plan (the "
+               "workbook has no worksheet)");
+    QTest::newRow("no visible worksheet")
+        << QByteArrayList{"图表:chartsheet", "参数:hidden", "旧表:veryHidden"} << 0 << QByteArray()
+        << QByteArray("in.xlsx: no visible worksheet, only hidden ones (\"参数\", \"旧表\"): "
+                      "--sheet NAME reads one");
+    QTest::newRow("no worksheet")
+        << QByteArrayList{"图表:chartsheet", "对话:dialogsheet"} << 0 << QByteArray()
+        << QByteArray("in.xlsx: the workbook has no worksheet (the sheets: \"图表\" (chart), "
+                      "\"对话\" (dialog))");
+    QTest::newRow("a name it has not, the sheets marked")
+        << QByteArrayList{"工资", "参数:hidden", "图表:chartsheet", "旧表:veryHidden"} << 0
+        << QByteArray("三月")
+        << QByteArray("in.xlsx: no sheet named \"三月\" (the sheets: \"工资\", \"参数\" "
+                      "(hidden), \"图表\" (chart), \"旧表\" (hidden))");
+}
+
+// Each worksheet holds its own name in A1; a chart sheet has no cells.
+void TestWorkbookReader::sheetsChosen() {
+    QFETCH(QByteArrayList, tabs);
+    QFETCH(int, activeTab);
+    QFETCH(QByteArray, wanted);
+    QFETCH(QByteArray, seen);
+    QList<SheetPart> sheets;
+    for (const QByteArray &tab : tabs) {
+        const QByteArrayList parts = tab.split(':');
+        SheetPart sheet{parts[0], {}};
+        const QByteArray how = parts.value(1);
+        if (how == "hidden" || how == "veryHidden")
+            sheet.state = how;
+        else if (!how.isEmpty())
+            sheet.type = how;
+        sheet.xml =
+            sheet.type == "worksheet"
+                ? plainSheet("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" + sheet.name +
+                             "</t></is></c></row>")
+                : "<" + sheet.type + " xmlns=\"" + kMain + "\"><sheetPr/></" + sheet.type + ">";
+        sheets.push_back(sheet);
+    }
+    const QByteArray bytes = zipOf(workbookPartsOfTabs(sheets, activeTab));
+    QByteArray read;
+    try {
+        WorkbookReader reader(std::string_view(bytes.constData(), bytes.size()), "in.xlsx",
+                              std::string_view(wanted.constData(), wanted.size()));
+        read = QByteArray::fromStdString(reader.sheetName());
+        const QByteArray records = readAll(reader, 10, false);
+        QCOMPARE(records, "1 [t] " + read + "\n");
+    } catch (const DataError &error) {
+        read = QByteArray::fromStdString(error.message);
+    }
+    QCOMPARE(read, seen);
+}
+
+void TestWorkbookReader::twoPartsOfOneNameAreRefused_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("message");
+
+    // The zip library will not add a name twice: the second sheet is added
+    // under a name of the same length, then renamed in the archive's bytes,
+    // its local header and its central directory entry.
+    const QByteArray sheet = plainSheet("<row><c><v>1</v></c></row>");
+    ZipParts parts = workbookParts({{"Sheet1", sheet}});
+    parts.emplace_back("xl/worksheets/sheetX.xml", plainSheet("<row><c><v>2</v></c></row>"));
+    QByteArray twice = zipOf(parts);
+    QCOMPARE(twice.count("xl/worksheets/sheetX.xml"), 2);
+    twice.replace("xl/worksheets/sheetX.xml", "xl/worksheets/sheet1.xml");
+    QTest::newRow("one name twice")
+        << twice
+        << QByteArray("in.xlsx: the workbook holds two parts named xl/worksheets/sheet1.xml");
+    // Names are looked up in any case, as spreadsheets do.
+    parts = workbookParts({{"Sheet1", sheet}});
+    parts.emplace_back("XL/Workbook.XML", workbookXml({"Other"}));
+    QTest::newRow("one name in two cases")
+        << zipOf(parts)
+        << QByteArray("in.xlsx: the workbook holds two parts named xl/workbook.xml");
+}
+
+void TestWorkbookReader::twoPartsOfOneNameAreRefused() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, message);
+    saveSeed(QString("twins-%1.xlsx").arg(QTest::currentDataTag()).replace(' ', '-'), bytes);
+    QCOMPARE(recordsThenError(bytes, {}), message);
+}
+
+void TestWorkbookReader::nestingUpToItsCap_data() {
+    QTest::addColumn<int>("depth"); // of the elements around sheetData, worksheet among them
+    QTest::addColumn<QByteArray>("seen");
+    QTest::newRow("256 deep") << 256 << QByteArray("1 [n] 1\nno error");
+    QTest::newRow("257 deep") << 257
+                              << QByteArray("in.xlsx: xl/worksheets/sheet1.xml: elements nested "
+                                            "more than 256 deep");
+}
+
+// Elements a reader does not know nested before the rows: read up to the
+// cap, refused past it before any row.
+void TestWorkbookReader::nestingUpToItsCap() {
+    QFETCH(int, depth);
+    QFETCH(QByteArray, seen);
+    const QByteArray xml = "<worksheet xmlns=\"" + kMain + "\">" +
+                           QByteArray("<x>").repeated(depth - 1) +
+                           QByteArray("</x>").repeated(depth - 1) +
+                           "<sheetData><row><c><v>1</v></c></row></sheetData></worksheet>";
+    QCOMPARE(recordsThenError(oneSheetWorkbook(xml), {}), seen);
+}
+
 void TestWorkbookReader::placesNameTheSheet_data() {
     QTest::addColumn<QByteArray>("sheetXmlName"); // as the workbook's XML writes it
     QTest::addColumn<int>("line");
@@ -500,6 +658,10 @@ void TestWorkbookReader::placesNameTheSheet_data() {
     QTest::newRow("a digit first") << QByteArray("2024") << 2 << 701ull << QByteArray("'2024'!ZZ2");
     QTest::newRow("a control character")
         << QByteArray("a&#9;b") << 3 << 702ull << QByteArray("'a\\tb'!AAA3");
+    // Not ASCII, and not seen on a terminal.
+    QTest::newRow("an ideographic space")
+        << QByteArray("\xE5\xB7\xA5\xE8\xB5\x84\xE3\x80\x80") << 1 << 0ull
+        << QByteArray("'\xE5\xB7\xA5\xE8\xB5\x84\\u3000'!A1");
 }
 
 void TestWorkbookReader::placesNameTheSheet() {

@@ -1,6 +1,8 @@
 #include "payroll/cli/help.h"
 
 #include "core/cents_engine/schedules.h"
+#include "payroll/input/pipe_copy.h"
+#include "payroll/text/size_text.h"
 
 #include <sys/uio.h>
 #include <unistd.h>
@@ -20,11 +22,17 @@ constexpr std::string_view kHelpStart =
     "bonuses already paid (已发一次性奖金总和 or paid_bonus, optional) become equal\n"
     "monthly wages and one bonus with the lowest tax. Reads FILE, or standard input\n"
     "when FILE is absent or -, and writes the rows with the plan appended. A FILE or\n"
-    "OUT whose name ends in .xlsx is an Office Open XML workbook (the first sheet,\n"
-    "or the one --sheet names); the others are text.\n"
+    "OUT whose name ends in .xlsx is an Office Open XML workbook; the others are\n"
+    "text. The sheet read is the one the workbook opens on if it is a visible\n"
+    "worksheet, otherwise the first visible worksheet, and the summary names it; a\n"
+    "workbook through a pipe is copied to a file in TMPDIR, at most ";
+
+// After the limit of that copy.
+constexpr std::string_view kHelpOptions =
+    ".\n"
     "\n"
     "  -o, --output=OUT  write to OUT, replaced only once every row is planned\n"
-    "      --sheet=NAME  read the sheet NAME of the workbook FILE\n"
+    "      --sheet=NAME  read the sheet NAME of the workbook FILE, hidden or not\n"
     "      --rules=NAME  plan under the rules NAME (below; default 2011-09)\n"
     "      --exact       the window's unrounded amounts instead of cents (2011-09 only)\n"
     "      --fold-bonus  2019: no bonus, everything paid as wages\n"
@@ -84,6 +92,8 @@ constexpr std::string_view kHelpEnd =
 
 std::string helpText() {
     std::string text(kHelpStart);
+    text += sizeText(kMostPipedWorkbookBytes);
+    text += kHelpOptions;
     for (const cents::Rules &rules : cents::allRules()) {
         text += "  ";
         text += rules.name;

@@ -5,6 +5,8 @@
 #include "payroll/cli/help.h"
 #include "payroll/input/csv_reader.h"
 #include "payroll/input/encodings.h"
+#include "payroll/input/pipe_copy.h"
+#include "payroll/input/sheet_choice.h"
 #include "payroll/input/workbook_reader.h"
 #include "payroll/output/csv_rows.h"
 #include "payroll/output/encoder.h"
@@ -146,7 +148,7 @@ struct Records {
     explicit Records(int fd) : file(fd) {}
 
     FileSource file;
-    std::string workbookBytes; // of a workbook that comes through a pipe
+    std::optional<PipeCopy> copy; // of a workbook that comes through a pipe
     std::optional<WorkbookReader> workbook;
     std::optional<DecodingSource> decoding;
     std::optional<CsvReader> text;
@@ -156,11 +158,9 @@ struct Records {
 RecordSource &openRecords(const Arguments &arguments, const Input &input, Records &records) {
     const std::string sheet = arguments.sheet.value_or("");
     if (input.workbook && !S_ISREG(input.status.st_mode)) {
-        // A zip archive is read from its end: a pipe's bytes are kept.
-        char block[1 << 16];
-        while (const std::size_t got = records.file.read(block, sizeof block))
-            records.workbookBytes.append(block, got);
-        return records.workbook.emplace(std::string_view(records.workbookBytes), input.name, sheet);
+        // A zip archive is read from its end: a pipe's bytes are copied.
+        records.copy.emplace(records.file, input.name);
+        return records.workbook.emplace(records.copy->fd(), input.name, sheet);
     }
     if (input.workbook)
         return records.workbook.emplace(input.fd, input.name, sheet);
@@ -223,12 +223,16 @@ void openSink(const Arguments &arguments, const Output &output, const Records &r
     sink.text.emplace(*sink.buffer);
 }
 
-// Plans every row into the output. The rows planned before a bad input
-// still reach standard output or a device; a file named by -o is dropped
-// whole, as it is when a row is bad. Throws what planRows throws.
-PlanSummary plan(const Arguments &arguments, const Input &input, Output &output) {
+// Plans every row into the output, and names the sheet read in `sheet`
+// (empty for text). The rows planned before a bad input still reach
+// standard output or a device; a file named by -o is dropped whole, as it is
+// when a row is bad. Throws what planRows throws, and CopyError.
+PlanSummary plan(const Arguments &arguments, const Input &input, Output &output,
+                 std::string &sheet) {
     Records records(input.fd);
     RecordSource &source = openRecords(arguments, input, records);
+    if (records.workbook)
+        sheet = records.workbook->sheetName();
     Sink sink;
     openSink(arguments, output, records, sink);
     PlanOptions options;
@@ -266,9 +270,10 @@ int outOfMemory() {
 }
 
 // Plans, and tells what stopped it: kExitOk or the status.
-int planTold(const Arguments &arguments, const Input &input, Output &output, PlanSummary &summary) {
+int planTold(const Arguments &arguments, const Input &input, Output &output, PlanSummary &summary,
+             std::string &sheet) {
     try {
-        summary = plan(arguments, input, output);
+        summary = plan(arguments, input, output, sheet);
         return kExitOk;
     } catch (const TemporaryDirectoryError &error) {
         say("cannot make a temporary file in " + error.directory + ": " +
@@ -293,6 +298,11 @@ int planTold(const Arguments &arguments, const Input &input, Output &output, Pla
         say("cannot write " + arguments.output.value_or("the output") + ": " +
             std::strerror(error.error));
         return kExitIoError;
+    } catch (const CopyError &error) {
+        // As a file beside OUT that cannot be made.
+        say("cannot copy " + input.name + " to a file in " + error.directory + ": " +
+            std::strerror(error.error));
+        return kExitCantCreate;
     }
 }
 
@@ -309,13 +319,15 @@ int tellBadRows(const PlanSummary &summary) {
     return kExitDataError;
 }
 
-// The summary line: the rows and the sums.
-void tellSummary(const Arguments &arguments, const PlanSummary &summary) {
+// The summary line: the rows, the sheet they came from and the sums.
+void tellSummary(const Arguments &arguments, const PlanSummary &summary, const std::string &sheet) {
     const auto rows = [](long long count) {
         return std::to_string(count) + (count == 1 ? " row" : " rows");
     };
-    std::string line = rows(summary.rows) + (arguments.check ? " checked" : " planned") +
-                       "; sum of 总税 " + summary.totalTax + ", sum of 节税 " + summary.saving;
+    std::string line = rows(summary.rows) + (arguments.check ? " checked" : " planned");
+    if (!sheet.empty())
+        line += " from sheet " + sheetNameShown(sheet);
+    line += "; sum of 总税 " + summary.totalTax + ", sum of 节税 " + summary.saving;
     // Rows that make little sense, planned all the same.
     std::string odd;
     if (summary.moreThan12Months > 0)
@@ -351,7 +363,8 @@ int planProgram(int argc, char **argv) {
     if (const int status = openOutput(arguments, input, output); status != kExitOk)
         return status;
     PlanSummary summary;
-    if (const int status = planTold(arguments, input, output, summary); status != kExitOk)
+    std::string sheet;
+    if (const int status = planTold(arguments, input, output, summary, sheet); status != kExitOk)
         return status;
     if (summary.badRows > 0)
         return tellBadRows(summary);
@@ -360,7 +373,7 @@ int planProgram(int argc, char **argv) {
         return kExitCantCreate;
     }
     if (!arguments.quiet)
-        tellSummary(arguments, summary);
+        tellSummary(arguments, summary, sheet);
     return kExitOk;
 }
 

@@ -1,5 +1,6 @@
 #include "payroll/input/workbook_reader.h"
 
+#include "payroll/input/sheet_choice.h"
 #include "payroll/input/workbook/sheet_places.h"
 #include "payroll/input/workbook/sheet_rows.h"
 #include "payroll/input/workbook/workbook_parts.h"
@@ -35,12 +36,12 @@ struct WorkbookReader::State {
     std::exception_ptr failure;        // thrown once the rows before it are handed out
     bool sheetDone = false;
 
-    // Opens the workbook's parts up to the sheet `wanted` (empty: the first).
+    // Opens the workbook's parts up to the sheet `wanted` (empty: the one
+    // the workbook opens on, or the first visible worksheet).
     void load(std::string_view wanted);
     void parse(const std::string &partName, XmlHandler &handler) {
         PartStream(archive.get(), partName, inputName, handler).parseAll();
     }
-    const SheetEntry &chosen(const std::vector<SheetEntry> &sheets, std::string_view wanted) const;
     void loadStyles(const RelationshipsHandler &relationships);
 };
 
@@ -59,6 +60,25 @@ DataError compoundFileError(const std::string &inputName) {
     return DataError{inputName +
                      ": an encrypted workbook or an old .xls file, which cannot be read (save it "
                      "as .xlsx without a password)"};
+}
+
+// Two parts of one name, as a spreadsheet compares names (in any case, as
+// the parts are looked up here): which of them a reader takes is anyone's
+// guess, so the workbook is read by none.
+void refuseTwinParts(zip_t *archive, const std::string &inputName) {
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    std::vector<std::pair<std::string, zip_uint64_t>> names; // lowered, and the entry
+    names.reserve(static_cast<std::size_t>(std::max<zip_int64_t>(count, 0)));
+    for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(std::max<zip_int64_t>(count, 0)); ++i)
+        if (const char *name = zip_get_name(archive, i, 0))
+            names.emplace_back(lowerAsciiCopy(name), i);
+    std::sort(names.begin(), names.end());
+    const auto twin =
+        std::adjacent_find(names.begin(), names.end(),
+                           [](const auto &a, const auto &b) { return a.first == b.first; });
+    if (twin != names.end())
+        throw DataError{inputName + ": the workbook holds two parts named " +
+                        shownPartName(zip_get_name(archive, twin->second, 0))};
 }
 
 DataError notZipError(const std::string &inputName, int code) {
@@ -133,15 +153,26 @@ WorkbookReader::WorkbookReader(std::string_view bytes, std::string_view inputNam
 
 void WorkbookReader::State::load(std::string_view wanted) {
     zip_t *const zip = archive.get();
+    refuseTwinParts(zip, inputName);
     WorkbookHandler workbook(inputName);
     parse("xl/workbook.xml", workbook);
     RelationshipsHandler relationships(inputName);
     if (PartStream::exists(zip, "xl/_rels/workbook.xml.rels"))
         parse("xl/_rels/workbook.xml.rels", relationships);
-    if (workbook.sheets.empty())
-        throw DataError{inputName + ": the workbook has no sheets"};
 
-    const SheetEntry &entry = chosen(workbook.sheets, wanted);
+    // A sheet without a relationship is taken for a worksheet, and told as
+    // one without a part once chosen.
+    std::vector<SheetTab> tabs;
+    tabs.reserve(workbook.sheets.size());
+    for (const SheetEntry &entry : workbook.sheets) {
+        const auto target = relationships.targets.find(entry.relationship);
+        tabs.push_back(
+            {entry.name,
+             target == relationships.targets.end() ? SheetKind::Worksheet : target->second.kind,
+             entry.hidden});
+    }
+    const SheetEntry &entry =
+        workbook.sheets[chosenSheet(tabs, workbook.activeTab, wanted, inputName)];
     sheetName = entry.name;
     const auto target = relationships.targets.find(entry.relationship);
     if (target == relationships.targets.end())
@@ -159,7 +190,7 @@ void WorkbookReader::State::load(std::string_view wanted) {
     sharedStrings.ends.shrink_to_fit();
     loadStyles(relationships);
 
-    sheet = std::make_unique<PartStream>(zip, target->second, inputName, rows);
+    sheet = std::make_unique<PartStream>(zip, target->second.part, inputName, rows);
 }
 
 // Which cell formats show dates; a workbook without styles has no dates.
@@ -172,28 +203,6 @@ void WorkbookReader::State::loadStyles(const RelationshipsHandler &relationships
     StylesHandler styles(inputName);
     parse(stylesPart, styles);
     dateStyles = styles.dateStyles();
-}
-
-// The sheet of that name, or the first.
-const SheetEntry &WorkbookReader::State::chosen(const std::vector<SheetEntry> &sheets,
-                                                std::string_view wanted) const {
-    if (wanted.empty())
-        return sheets.front();
-    const auto found = std::find_if(sheets.begin(), sheets.end(),
-                                    [&](const SheetEntry &entry) { return entry.name == wanted; });
-    if (found != sheets.end())
-        return *found;
-    std::string names;
-    for (const SheetEntry &entry : sheets) {
-        if (names.size() > 4096) {
-            names += ", ...";
-            break;
-        }
-        names += names.empty() ? "" : ", ";
-        names += shown(entry.name);
-    }
-    throw DataError{inputName + ": no sheet named " + shown(wanted) + " (the sheets: " + names +
-                    ")"};
 }
 
 bool WorkbookReader::read(SourceRows &into, std::size_t mostRecords, std::size_t mostBytes) {

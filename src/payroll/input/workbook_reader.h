@@ -24,9 +24,12 @@ class WorkbookReader : public RecordSource {
   public:
     // The workbook in the file fd (which stays the caller's, and must be
     // seekable), or in bytes that outlive the reader. `sheet`: the sheet of
-    // that name; empty: the first. inputName names the input in messages.
-    // Throws DataError: not a workbook, no such sheet, a part that is not
-    // well-formed; ReadError.
+    // that name, hidden or not; empty: the one the workbook opens on if it
+    // is a visible worksheet, otherwise the first visible worksheet (see
+    // chosenSheet). inputName names the input in messages. Throws DataError:
+    // not a workbook, two parts of one name, no such sheet or one that is no
+    // worksheet, no visible worksheet, a part that is not well-formed or
+    // nested too deep; ReadError.
     WorkbookReader(int fd, std::string_view inputName, std::string_view sheet = {});
     WorkbookReader(std::string_view bytes, std::string_view inputName, std::string_view sheet = {});
     ~WorkbookReader() override;

@@ -1,6 +1,6 @@
 #include "payroll/output/replacing_output.h"
 
-#include "payroll/output/temporary_file.h"
+#include "payroll/input/temporary_file.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,8 +1,8 @@
 #include "payroll/output/workbook_writer.h"
 
 #include "core/amount_text.h"
+#include "payroll/input/temporary_file.h"
 #include "payroll/output/output_buffer.h"
-#include "payroll/output/temporary_file.h"
 #include "payroll/text/ascii.h"
 #include "payroll/text/cents_text.h"
 #include "payroll/text/utf8.h"

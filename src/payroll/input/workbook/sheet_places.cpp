@@ -1,8 +1,8 @@
 #include "payroll/input/workbook/sheet_places.h"
 
+#include "payroll/input/sheet_choice.h"
 #include "payroll/input/source_rows.h"
 #include "payroll/text/ascii.h"
-#include "payroll/text/shown.h"
 
 #include <charconv>
 
@@ -39,34 +39,8 @@ Reference parseReference(std::string_view text, std::size_t &column, long &row) 
     return Reference::Good;
 }
 
-bool plainSheetName(std::string_view name) {
-    if (name.empty() || (name.front() >= '0' && name.front() <= '9'))
-        return false;
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (!(byte >= 0x80 || c == '_' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
-              (c >= 'a' && c <= 'z')))
-            return false;
-    }
-    return true;
-}
-
 std::string sheetPlace(std::string_view sheet, long line, std::size_t column) {
-    std::string place;
-    if (plainSheetName(sheet)) {
-        place = sheet;
-    } else {
-        // As a spreadsheet writes it: quoted, a quote inside doubled; and
-        // with what a terminal would not show escaped as messages do.
-        std::string quoted;
-        for (const char c : sheet) {
-            if (c == '\'')
-                quoted += '\'';
-            quoted += c;
-        }
-        const std::string escaped = shown(quoted);
-        place = '\'' + escaped.substr(1, escaped.size() - 2) + '\'';
-    }
+    std::string place = sheetNameInPlace(sheet);
     place += '!';
     if (column == kNoColumn) {
         place += std::to_string(line) + ':' + std::to_string(line);

@@ -18,9 +18,6 @@ enum class Reference { Good, Malformed, BeyondColumns };
 // "C7": column 2, row 7.
 Reference parseReference(std::string_view text, std::size_t &column, long &row);
 
-// A sheet's name that a place writes without quotes.
-bool plainSheetName(std::string_view name);
-
 // "Sheet1!C7", "'My sheet'!C7"; "Sheet1!7:7" for kNoColumn.
 std::string sheetPlace(std::string_view sheet, long line, std::size_t column);
 

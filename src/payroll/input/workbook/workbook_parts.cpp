@@ -40,11 +40,28 @@ std::string resolvedTarget(std::string_view base, std::string_view target) {
 }
 
 void WorkbookHandler::start(std::string_view name, const XML_Char **attributes) {
+    if (name == "workbookView" && !viewSeen_) {
+        // A spreadsheet opens on the first view's tab.
+        viewSeen_ = true;
+        const XML_Char *active = attribute(attributes, "activeTab");
+        const std::string_view digits = trimmed(active ? active : "0", kXmlSpace);
+        std::size_t index = 0;
+        const auto [end, error] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), index);
+        if (!digits.empty() && error == std::errc() && end == digits.data() + digits.size())
+            activeTab = index;
+        return;
+    }
     if (name != "sheet")
         return;
     const XML_Char *sheetName = attribute(attributes, "name");
     const XML_Char *id = attribute(attributes, "id");
+    const XML_Char *state = attribute(attributes, "state");
     SheetEntry entry{sheetName ? sheetName : "", id ? id : ""};
+    if (state) {
+        const std::string_view value = trimmed(state, kXmlSpace);
+        entry.hidden = value == "hidden" || value == "veryHidden";
+    }
     kept_ += entry.name.size() + entry.relationship.size() + sizeof entry;
     if (kept_ > kMostListBytes)
         part().fail(DataError{inputName_ + ": xl/workbook.xml: more sheets than can be held"});
@@ -71,7 +88,22 @@ void RelationshipsHandler::start(std::string_view name, const XML_Char **attribu
         part().fail(DataError{inputName_ +
                               ": xl/_rels/workbook.xml.rels: more relationships than can be held"});
     else
-        targets.emplace(id, std::move(partName));
+        targets.emplace(id, RelationshipTarget{std::move(partName),
+                                               sheetKindOf(type ? type : std::string_view())});
+}
+
+SheetKind sheetKindOf(std::string_view type) {
+    const std::size_t slash = type.rfind('/');
+    const std::string_view last = slash == std::string_view::npos ? type : type.substr(slash + 1);
+    if (last == "worksheet")
+        return SheetKind::Worksheet;
+    if (last == "chartsheet")
+        return SheetKind::Chart;
+    if (last == "dialogsheet")
+        return SheetKind::Dialog;
+    if (last == "xlMacrosheet" || last == "xlIntlMacrosheet")
+        return SheetKind::Macro;
+    return SheetKind::Other;
 }
 
 void SharedStringsHandler::start(std::string_view name, const XML_Char **) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "payroll/input/sheet_choice.h"
 #include "payroll/input/source_rows.h"
 #include "payroll/input/workbook/cell_texts.h"
 #include "payroll/input/workbook/xml_part.h"
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,9 +27,10 @@ std::string resolvedTarget(std::string_view base, std::string_view target);
 struct SheetEntry {
     std::string name;
     std::string relationship;
+    bool hidden = false; // its state hidden or veryHidden
 };
 
-// The workbook's sheets (xl/workbook.xml), in order.
+// The workbook's sheets (xl/workbook.xml), in order, and the one it opens on.
 class WorkbookHandler : public XmlHandler {
   public:
     explicit WorkbookHandler(const std::string &inputName) : inputName_(inputName) {}
@@ -35,10 +38,25 @@ class WorkbookHandler : public XmlHandler {
     void end(std::string_view) override {}
 
     std::vector<SheetEntry> sheets;
+    // The activeTab of the first view, an index of `sheets` (0 where the
+    // view does not say); none without a view or with a value that is no
+    // index.
+    std::optional<std::size_t> activeTab;
 
   private:
     const std::string &inputName_;
     std::size_t kept_ = 0;
+    bool viewSeen_ = false;
+};
+
+// What a relationship of that type leads to, were it a sheet's: its type
+// ends in /worksheet, /chartsheet, ... in either namespace.
+SheetKind sheetKindOf(std::string_view type);
+
+// A relationship's part, and what it holds were it a sheet's.
+struct RelationshipTarget {
+    std::string part;
+    SheetKind kind = SheetKind::Other;
 };
 
 // The workbook's relationships: the part of each id, and the shared strings'
@@ -49,7 +67,7 @@ class RelationshipsHandler : public XmlHandler {
     void start(std::string_view name, const XML_Char **attributes) override;
     void end(std::string_view) override {}
 
-    std::map<std::string, std::string, std::less<>> targets;
+    std::map<std::string, RelationshipTarget, std::less<>> targets;
     std::string sharedStrings;
     std::string styles;
 

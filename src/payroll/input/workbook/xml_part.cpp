@@ -135,12 +135,18 @@ bool PartStream::noteEvent() {
 
 void XMLCALL PartStream::onStart(void *data, const XML_Char *name, const XML_Char **attributes) {
     auto *self = static_cast<PartStream *>(data);
-    if (self->noteEvent())
-        self->handler_.start(localName(name), attributes);
+    if (!self->noteEvent())
+        return;
+    if (++self->depth_ > kMostDepth)
+        return self->fail(DataError{self->inputName_ + ": " + self->shownName_ +
+                                    ": elements nested more than " + std::to_string(kMostDepth) +
+                                    " deep"});
+    self->handler_.start(localName(name), attributes);
 }
 
 void XMLCALL PartStream::onEnd(void *data, const XML_Char *name) {
     auto *self = static_cast<PartStream *>(data);
+    --self->depth_;
     if (self->noteEvent())
         self->handler_.end(localName(name));
 }

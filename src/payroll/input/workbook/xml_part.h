@@ -18,6 +18,9 @@ inline constexpr std::size_t kBlockBytes = std::size_t{64} << 10; // inflated an
 // Expat holds a whole tag before it reports it; a part with nothing to report
 // for this long is taken as one that would make it hold too much.
 inline constexpr std::size_t kMostBytesWithoutEvent = std::size_t{16} << 20;
+// Expat keeps every element open; a workbook's parts nest a few deep (a rich
+// text in a cell: worksheet, sheetData, row, c, is, r, t).
+inline constexpr int kMostDepth = 256;
 
 // An element's or attribute's name without its namespace.
 std::string_view localName(const XML_Char *name);
@@ -104,6 +107,7 @@ class PartStream {
     std::optional<DataError> failure_;
     long long fed_ = 0;
     long long lastEvent_ = 0;
+    int depth_ = 0; // of the elements open
     bool final_ = false;
     bool paused_ = false;
     bool done_ = false;

@@ -1,4 +1,4 @@
-#include "payroll/output/temporary_file.h"
+#include "payroll/input/temporary_file.h"
 
 #include <cstdlib>
 #include <cstring>
