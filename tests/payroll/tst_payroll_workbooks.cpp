@@ -350,7 +350,7 @@ void TestPayrollWorkbooks::badCellsAreToldByReference() {
 
 // The common layout: a title merged over the columns in row 1, a blank row,
 // the header in row 3 with an ideographic space after one name, and rows
-// whose last cells are empty; a bad cell is told in its own row.
+// whose last cells are empty, one of them hidden: planned, and counted.
 void TestPayrollWorkbooks::aTitleAboveTheHeader() {
     const auto text = [](const char *cell, const QByteArray &value) {
         return "<c r=\"" + QByteArray(cell) + "\" t=\"inlineStr\"><is><t>" + value +
@@ -364,14 +364,14 @@ void TestPayrollWorkbooks::aTitleAboveTheHeader() {
         "<row r=\"3\">" + text("A3", "姓名") + text("B3", "待发薪金") +
         text("C3", "剩余月份数\xE3\x80\x80") + text("D3", "已发一次性奖金总和") + "</row>" +
         "<row r=\"4\">" + text("A4", "张三") + number("B4", "100000") + number("C4", "12") +
-        "</row>" + "<row r=\"5\">" + text("A5", "王五") + number("B5", "5000.17") +
+        "</row>" + "<row r=\"5\" hidden=\"1\">" + text("A5", "王五") + number("B5", "5000.17") +
         number("C5", "1") + "</row>" + kSheetEnd;
     writeFile(path("titled.xlsx"), zipOf(workbookParts({{"工资", sheet}})));
     const PlanRun run = runPlan({path("titled.xlsx")});
-    QCOMPARE(
-        run.err,
-        QByteArray("tovanic-plan: 2 rows planned from sheet 工资; sum of 总税 3324.96, sum of 节税 "
-                   "1660.10; 1 row above the header skipped\n"));
+    QCOMPARE(run.err,
+             QByteArray(
+                 "tovanic-plan: 2 rows planned from sheet 工资; sum of 总税 3324.96, sum of 节税 "
+                 "1660.10; 1 row planned that the sheet hides; 1 row above the header skipped\n"));
     QCOMPARE(run.status, 0);
     QCOMPARE(run.out,
              QByteArray("姓名,待发薪金,剩余月份数\xE3\x80\x80,已发一次性奖金总和,月薪,多一分月数,"

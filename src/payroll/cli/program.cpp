@@ -340,6 +340,8 @@ void tellSummary(const Arguments &arguments, const PlanSummary &summary, const s
     if (summary.emptyRows > 0)
         line += "; " + std::to_string(summary.emptyRows) +
                 (summary.emptyRows == 1 ? " empty row" : " empty rows") + " skipped";
+    if (summary.hiddenRows > 0)
+        line += "; " + rows(summary.hiddenRows) + " planned that the sheet hides";
     if (summary.rowsAboveHeader > 0)
         line += "; " + rows(summary.rowsAboveHeader) + " above the header skipped";
     if (summary.replacedColumns > 0)

@@ -28,10 +28,10 @@ bool knownEncoding(const std::string &name);
 
 // What the start of an input says it is: "UTF-16LE" or "UTF-16BE" after a
 // byte-order mark, or without one when its zero bytes (an eighth of the
-// bytes or more) lie on the odd or the even bytes; "UTF-8" when it is UTF-8 (a mark or not), or when its
-// first line is UTF-8 and not only ASCII; else "GB18030" when it is that;
-// else "UTF-8" all the same, to be told byte by byte. `whole`: the start is
-// all of the input, else it may end inside a character.
+// bytes or more) lie on the odd or the even bytes; "UTF-8" when it is UTF-8 (a mark or not), or
+// when its first line is UTF-8 and not only ASCII; else "GB18030" when it is that; else "UTF-8" all
+// the same, to be told byte by byte. `whole`: the start is all of the input, else it may end inside
+// a character.
 std::string guessEncoding(std::string_view start, bool whole);
 
 // The input as UTF-8, for the record splitter: UTF-8 handed over as read,

@@ -83,8 +83,9 @@ static_assert(sizeof(StoredCell) == 4 * sizeof(std::uint32_t) + sizeof(double),
 // cells (a workbook), the cells of each row.
 struct SourceRows {
     struct Record {
-        std::size_t end; // where its bytes (or, split, its cells) end
-        long line;       // the physical line (1 first) or sheet row it starts on
+        std::size_t end;     // where its bytes (or, split, its cells) end
+        long line;           // the physical line (1 first) or sheet row it starts on
+        bool hidden = false; // a sheet's row that the sheet hides
     };
     // A cell that the source could not take, such as a spreadsheet's error
     // value: the record it is in (the index of `records`), its column (0
@@ -139,7 +140,9 @@ struct SourceRows {
         cells.push_back({kind, bytes.size(), text.size(), number, format});
         bytes += text;
     }
-    void endRecord(long line) { records.push_back({split ? cells.size() : bytes.size(), line}); }
+    void endRecord(long line, bool hidden = false) {
+        records.push_back({split ? cells.size() : bytes.size(), line, hidden});
+    }
 
     void clear() {
         bytes.clear();

@@ -25,8 +25,9 @@ template <class Sums> struct Batch {
     static constexpr std::size_t kKeptBytes = std::size_t{4} << 20;
 
     SourceRows records;
-    PlannedRows planned; // the rows planned, up to the first bad one
-    long long rows = 0;  // planned, up to the first bad one
+    PlannedRows planned;      // the rows planned, up to the first bad one
+    long long rows = 0;       // planned, up to the first bad one
+    long long hiddenRows = 0; // of them, rows the sheet hides
     long long emptyRows = 0;
     Sums sums;
     // The bad rows: how many, and the messages of the first kMostRowMessages.
@@ -47,6 +48,7 @@ template <class Sums> struct Batch {
         if (planned.cells.capacity() * sizeof(StoredCell) > kKeptBytes)
             std::vector<StoredCell>().swap(planned.cells);
         rows = 0;
+        hiddenRows = 0;
         emptyRows = 0;
         sums = {};
         badRows = 0;

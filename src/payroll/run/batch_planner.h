@@ -151,6 +151,7 @@ template <RowPlanner Planner> class BatchPlanner {
                 return notHeld;
         if (batch.badRows == 0) {
             ++batch.rows;
+            batch.hiddenRows += records.records[i].hidden;
             if (context_.writing)
                 keep(batch.planned, row, planValues);
         }

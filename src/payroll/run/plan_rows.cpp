@@ -63,6 +63,7 @@ template <RowPlanner Planner> class PayrollRun {
     long long emptyRows_ = 0;
     long long replacedColumns_ = 0;
     long long rowsAboveHeader_ = 0;
+    long long hiddenRows_ = 0;
     long long badRows_ = 0;
     std::vector<std::string> messages_;
     typename Planner::Sums sums_;
@@ -187,6 +188,7 @@ template <RowPlanner Planner> void PayrollRun<Planner>::write(Rows &batch) {
         else if (!options_.check)
             output_.write(batch.planned);
         rows_ += batch.rows;
+        hiddenRows_ += batch.hiddenRows;
         sums_.addLater(batch.sums);
     }
     emptyRows_ += batch.emptyRows;
@@ -202,6 +204,7 @@ template <RowPlanner Planner> PlanSummary PayrollRun<Planner>::summary() const {
     summary.emptyRows = emptyRows_;
     summary.replacedColumns = replacedColumns_;
     summary.rowsAboveHeader = rowsAboveHeader_;
+    summary.hiddenRows = hiddenRows_;
     summary.badRows = badRows_;
     summary.messages = messages_;
     summary.totalTax = sums_.totalText();

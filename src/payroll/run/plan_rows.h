@@ -46,6 +46,7 @@ struct PlanSummary {
     long long emptyRows = 0;       // rows whose cells are all empty, skipped
     long long replacedColumns = 0; // of an earlier plan, dropped (replacePlan)
     long long rowsAboveHeader = 0; // titles and notes above the header
+    long long hiddenRows = 0;      // of the rows planned, those the sheet hides
     // The rows that cannot be planned: how many, and the messages of the
     // first kMostRowMessages ("FILE:LINE: ...").
     long long badRows = 0;

@@ -53,7 +53,7 @@ void SheetRows::start(std::string_view name, const XML_Char **attributes) {
         else if (name == "is")
             inInline_ = true;
     } else if (name == "row") {
-        startRow(attribute(attributes, "r"));
+        startRow(attribute(attributes, "r"), attribute(attributes, "hidden"));
     } else if (name == "c" && inRow_) {
         startCell(attribute(attributes, "r"), attribute(attributes, "t"),
                   attribute(attributes, "s"));
@@ -95,7 +95,9 @@ void SheetRows::text(std::string_view data) {
     }
 }
 
-void SheetRows::startRow(const XML_Char *reference) {
+void SheetRows::startRow(const XML_Char *reference, const XML_Char *hidden) {
+    const std::string_view hiddenValue = hidden ? trimmed(hidden, kXmlSpace) : "";
+    rowHidden_ = hiddenValue == "1" || hiddenValue == "true";
     long number = lastRow_ + 1;
     if (reference) {
         const std::string_view text(reference);
@@ -144,7 +146,7 @@ void SheetRows::endRow() {
         fault.record = pending_.records.size();
         pending_.errors.push_back(std::move(fault));
     }
-    pending_.endRecord(row_);
+    pending_.endRecord(row_, rowHidden_);
     if (pending_.heldBytes() >= kPendingBytes || pending_.records.size() >= kPendingRecords)
         part().pause();
 }
@@ -315,7 +317,7 @@ bool SheetRows::handOut(SourceRows &into, std::size_t mostRecords, std::size_t m
         // holds: padded now.
         for (std::size_t k = cells.size(); headerSeen_ && k < width_; ++k)
             into.addCell(CellKind::Empty);
-        into.endRecord(pending_.line(i));
+        into.endRecord(pending_.line(i), pending_.records[i].hidden);
         for (; nextFault_ < pending_.errors.size() && pending_.errors[nextFault_].record == i;
              ++nextFault_) {
             SourceRows::CellError error = pending_.errors[nextFault_];

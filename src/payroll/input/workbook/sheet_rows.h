@@ -48,7 +48,7 @@ class SheetRows : public XmlHandler {
   private:
     void fail(const std::string &place, std::string_view what);
 
-    void startRow(const XML_Char *reference);
+    void startRow(const XML_Char *reference, const XML_Char *hidden);
     void endRow();
     void startCell(const XML_Char *reference, const XML_Char *cellType, const XML_Char *style);
     void endCell();
@@ -80,6 +80,7 @@ class SheetRows : public XmlHandler {
     long lastRow_ = 0;
     // The row open.
     bool inRow_ = false;
+    bool rowHidden_ = false; // the row open is hidden
     long row_ = 0;
     std::size_t fields_ = 0;            // cells of the row in `pending_`
     std::size_t lastColumn_ = kColumns; // of the row's last cell; kColumns: none yet
