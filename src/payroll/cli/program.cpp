@@ -6,6 +6,7 @@
 #include "payroll/input/csv_reader.h"
 #include "payroll/input/encodings.h"
 #include "payroll/input/workbook_reader.h"
+#include "payroll/input/xls_reader.h"
 #include "payroll/output/csv_rows.h"
 #include "payroll/output/encoder.h"
 #include "payroll/output/output_buffer.h"
@@ -51,6 +52,7 @@ struct Input {
     std::string name; // as messages name it
     struct stat status {};
     bool workbook = false;
+    bool xls = false; // an Excel 97-2003 workbook
 
     Input() = default;
     Input(const Input &) = delete;
@@ -77,6 +79,7 @@ int openInput(const Arguments &arguments, Input &input) {
         return kExitNoInput;
     }
     input.workbook = !arguments.fromStdin() && isWorkbookName(input.name);
+    input.xls = !arguments.fromStdin() && isXlsName(input.name);
     return kExitOk;
 }
 
@@ -141,6 +144,7 @@ struct Records {
     FileSource file;
     std::string workbookBytes; // of a workbook that comes through a pipe
     std::optional<WorkbookReader> workbook;
+    std::optional<XlsReader> xls;
     std::optional<DecodingSource> decoding;
     std::optional<CsvReader> text;
 };
@@ -157,6 +161,8 @@ RecordSource &openRecords(const Arguments &arguments, const Input &input, Record
     }
     if (input.workbook)
         return records.workbook.emplace(input.fd, input.name, sheet);
+    if (input.xls)
+        return records.xls.emplace(input.fd, input.name, sheet);
     records.decoding.emplace(records.file, arguments.encoding.value_or(""));
     records.decoding->start();
     // A zip archive's first bytes: a workbook given under another name.
@@ -193,7 +199,9 @@ void openSink(const Arguments &arguments, const Output &output, const Records &r
               Sink &sink) {
     if (output.workbook) {
         sink.workbook.emplace(output.fd, *arguments.output,
-                              records.workbook ? records.workbook->sheetName() : "Sheet1");
+                              records.workbook ? records.workbook->sheetName()
+                              : records.xls    ? records.xls->sheetName()
+                                               : "Sheet1");
         return;
     }
     // Text output in the input's encoding unless one is named; UTF-16 as a
