@@ -1,6 +1,7 @@
 // tovanic-plan on Excel 97-2003 workbooks (.xls): a payroll kept in one plans
-// as the same payroll in CSV does, and its sheets are chosen by name. The
-// workbooks are the ones that fixtures/make_xls.sh made with LibreOffice.
+// as the same payroll in CSV does, its sheets are chosen by name, and an .xls
+// or an .ods under another name is told as what it is. The workbooks are the
+// ones that fixtures/make_xls.sh made with LibreOffice.
 #include "plan_program.h"
 
 #include <QDir>
@@ -18,6 +19,8 @@ class TestPayrollXls : public QObject {
     void aWorkbookWrittenFromAnXlsReadsBack();
     void sheetsAreChosenByName_data();
     void sheetsAreChosenByName();
+    void aWorkbookUnderAnotherNameIsTold_data();
+    void aWorkbookUnderAnotherNameIsTold();
     void optionsThatDoNotFitAreRefused_data();
     void optionsThatDoNotFitAreRefused();
 
@@ -123,6 +126,52 @@ void TestPayrollXls::sheetsAreChosenByName() {
         runPlan(QStringList{"-q"} + options + QStringList{"pay.xls"}, {}, directory_.path());
     QCOMPARE(run.status, status);
     QCOMPARE(run.out, out);
+    QCOMPARE(run.err, err);
+}
+
+void TestPayrollXls::aWorkbookUnderAnotherNameIsTold_data() {
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("name"); // empty: on standard input
+    QTest::addColumn<QByteArray>("err");
+
+    const QByteArray xls = ": an Excel 97–2003 workbook (.xls): name it with the ending .xls, or "
+                           "save it as .xlsx\n";
+    const QByteArray ods = ": an OpenDocument spreadsheet (.ods), which cannot be read: save it "
+                           "as .xlsx or CSV\n";
+    QTest::newRow("an .xls named .csv") << "pay.xls"
+                                        << "pay-xls.csv"
+                                        << "pay-xls.csv" + xls;
+    QTest::newRow("an .xls on standard input") << "pay.xls" << QString() << "<stdin>" + xls;
+    QTest::newRow("an .xls named .xlsx") << "pay.xls"
+                                         << "pay-xls.xlsx"
+                                         << "pay-xls.xlsx" + xls;
+    QTest::newRow("an .ods named .csv") << "pay.ods"
+                                        << "pay-ods.csv"
+                                        << "pay-ods.csv" + ods;
+    QTest::newRow("an .ods named .xlsx") << "pay.ods"
+                                         << "pay-ods.xlsx"
+                                         << "pay-ods.xlsx" + ods;
+    QTest::newRow("an .ods named .xls") << "pay.ods"
+                                        << "pay-ods.xls"
+                                        << "pay-ods.xls" + ods;
+    QTest::newRow("an .xls with a password")
+        << "pay-password.xls"
+        << "pay-password.xls"
+        << QByteArray("pay-password.xls: an encrypted workbook, which cannot be read (save it "
+                      "without a password)\n");
+}
+
+void TestPayrollXls::aWorkbookUnderAnotherNameIsTold() {
+    QFETCH(QString, fixture);
+    QFETCH(QString, name);
+    QFETCH(QByteArray, err);
+    const QByteArray bytes = ::fixture(fixture);
+    if (!name.isEmpty())
+        writeFile(path(name), bytes);
+    const PlanRun run = runPlan(name.isEmpty() ? QStringList() : QStringList{name},
+                                name.isEmpty() ? bytes : QByteArray(), directory_.path());
+    QCOMPARE(run.status, 65);
+    QCOMPARE(run.out, QByteArray());
     QCOMPARE(run.err, err);
 }
 

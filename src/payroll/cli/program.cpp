@@ -5,7 +5,9 @@
 #include "payroll/cli/help.h"
 #include "payroll/input/csv_reader.h"
 #include "payroll/input/encodings.h"
+#include "payroll/input/file_kinds.h"
 #include "payroll/input/workbook_reader.h"
+#include "payroll/input/xls/compound_file.h"
 #include "payroll/input/xls_reader.h"
 #include "payroll/output/csv_rows.h"
 #include "payroll/output/encoder.h"
@@ -165,8 +167,13 @@ RecordSource &openRecords(const Arguments &arguments, const Input &input, Record
         return records.xls.emplace(input.fd, input.name, sheet);
     records.decoding.emplace(records.file, arguments.encoding.value_or(""));
     records.decoding->start();
-    // A zip archive's first bytes: a workbook given under another name.
-    if (!arguments.encoding && records.decoding->firstBytes().starts_with("PK\x03\x04"))
+    // A workbook given under another name, by its first bytes.
+    const std::string_view start = records.decoding->firstBytes();
+    if (!arguments.encoding && xls::isCompoundFile(start))
+        throw DataError{xlsUnderAnotherName(input.name)};
+    if (!arguments.encoding && startsAsOpenDocument(start))
+        throw DataError{openDocumentMessage(input.name)};
+    if (!arguments.encoding && startsAsZip(start))
         throw DataError{input.name +
                         ": a zip archive, as a workbook is, not text (a workbook is read "
                         "from a FILE whose name ends in .xlsx)"};
