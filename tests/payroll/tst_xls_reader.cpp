@@ -250,6 +250,13 @@ void TestXlsReader::workbooksThatCannotBeRead_data() {
                    QByteArray("\x09\x08\x10\x00\x00\x05", 6))
         << QByteArray()
         << QByteArray("in.xls: a workbook of Excel 5.0/95 or older, which is not read");
+    // The BOF record that starts the globals made a record of type 0x0808.
+    QTest::newRow("no BOF first")
+        << patched(pay, QByteArray("\x09\x08\x10\x00\x00\x06", 6),
+                   QByteArray("\x08\x08\x10\x00\x00\x06", 6))
+        << QByteArray()
+        << QByteArray("in.xls: a damaged workbook, which cannot be read (its records do not "
+                      "start as a workbook's)");
     QTest::newRow("a CSV text") << QByteArray("姓名,待发薪金\n甲,100\n") << QByteArray()
                                 << QByteArray("in.xls: not an Excel 97–2003 workbook (a CSV text "
                                               "is read from a FILE whose name does not end in "

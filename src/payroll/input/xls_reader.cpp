@@ -178,7 +178,9 @@ void XlsReader::State::open(int fd, std::string_view wanted) {
         throw DataError{inputName + ": a damaged workbook, which cannot be read (" + bad.what +
                         ")"};
     } catch (const xls::BadRecords &bad) {
-        throw DataError{inputName + ": " + bad.what};
+        throw DataError{inputName + ": " +
+                        (bad.damaged ? "a damaged workbook, which cannot be read (" + bad.what + ")"
+                                     : bad.what)};
     }
 }
 

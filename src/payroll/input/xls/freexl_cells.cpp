@@ -26,7 +26,8 @@ namespace {
 // (byte) and its value, a double or a text's length (uint32) and bytes; then
 // kEndOfRows.
 constexpr std::uint32_t kEndOfRows = 0xFFFFFFFF;
-// A text libfreexl gives is at most 32767 characters of UTF-8.
+// The most of a text that is sent: a cell holds 32767 characters at most,
+// 96 KiB of UTF-8, and a longer text is damage cut short.
 constexpr std::uint32_t kMostTextBytes = std::uint32_t{1} << 20;
 constexpr std::size_t kBufferBytes = std::size_t{1} << 16;
 

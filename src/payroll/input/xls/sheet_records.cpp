@@ -64,7 +64,7 @@ bool nextRecord(CompoundStream &stream, Record &record) {
     record.type = static_cast<std::uint16_t>(head[0] | head[1] << 8);
     record.body.resize(static_cast<std::size_t>(head[2] | head[3] << 8));
     if (!stream.read(record.body.data(), record.body.size()))
-        throw BadRecords{"a record cut short by the end of the workbook's stream"};
+        throw BadRecords{"a record cut short by the end of its stream"};
     return true;
 }
 
@@ -160,9 +160,9 @@ Globals readGlobals(CompoundStream &stream) {
     Utf16Text utf16;
     Record record;
     if (!nextRecord(stream, record) || record.type != kBof)
-        throw BadRecords{"its stream does not start as a workbook's does"};
+        throw BadRecords{"its records do not start as a workbook's"};
     if (u16At(record.body, 0) != kBiff8)
-        throw BadRecords{"a workbook of Excel 5.0/95 or older, which is not read"};
+        throw BadRecords{"a workbook of Excel 5.0/95 or older, which is not read", false};
     while (nextRecord(stream, record)) {
         switch (record.type) {
         case kEof:
@@ -202,7 +202,7 @@ Globals readGlobals(CompoundStream &stream) {
             break;
         }
     }
-    throw BadRecords{"the workbook's stream ends inside its globals"};
+    throw BadRecords{"its stream ends before its first sheet"};
 }
 
 SheetScan scanSheet(CompoundStream &stream, const Globals &globals, std::size_t index) {

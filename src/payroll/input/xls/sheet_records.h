@@ -16,9 +16,11 @@ namespace tovanic::payroll::xls {
 // and an error value (it makes both a number), the rows a sheet stores, and
 // the cell formats by which a formula's number is shown as a date.
 
-// A workbook's stream that is not BIFF 8 as this reader takes it.
+// A workbook's stream that is not BIFF 8 as this reader takes it: damaged,
+// or of an older version.
 struct BadRecords {
     std::string what;
+    bool damaged = true;
 };
 
 // What the workbook's globals say.
