@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the four libFuzzer targets of fuzz/ with clang into build-fuzz/ and
+# Builds the five libFuzzer targets of fuzz/ with clang into build-fuzz/ and
 # runs each for a bounded time: the reading and writing rules, the commands
-# on arbitrary field texts, then the payroll's CSV and workbook readers.
+# on arbitrary field texts, then the payroll's CSV, workbook and .xls readers.
 #
 #   scripts/fuzz.sh [SECONDS]      seconds per fuzzer; default $FUZZ_SECONDS or 60
 #
@@ -17,7 +17,8 @@ if ! [[ $seconds =~ ^[1-9][0-9]*$ ]]; then
     exit 2
 fi
 
-ensure_packages clang libclang-rt-14-dev cmake ninja-build pkg-config libzip-dev libexpat1-dev libxlsxwriter-dev
+ensure_packages clang libclang-rt-14-dev cmake ninja-build pkg-config libzip-dev libexpat1-dev \
+    libxlsxwriter-dev libfreexl-dev
 
 build="build-fuzz"
 cmake -S fuzz -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
@@ -25,16 +26,21 @@ cmake -S fuzz -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
 cmake --build "$build"
 
 export UBSAN_OPTIONS=print_stacktrace=1
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 
 status=0
-for name in amount_text commands csv_reader workbook_reader; do
+for name in amount_text commands csv_reader workbook_reader xls_reader; do
     corpus="$build/corpus/$name"     # grows from run to run, outside git
     artifacts="$build/artifacts/$name"
     log="$build/fuzz_$name.log"
     mkdir -p "$corpus" "$artifacts"
     max_len=4096
     [ "$name" = workbook_reader ] && max_len=16384 # a zip archive of a few small parts
-    options=(-max_total_time="$seconds" -max_len="$max_len" -timeout=10
+    [ "$name" = xls_reader ] && max_len=16384      # a compound file of a few sectors
+    timeout=10
+    # libfreexl may work a minute on a damaged workbook before it is stopped.
+    [ "$name" = xls_reader ] && timeout=75
+    options=(-max_total_time="$seconds" -max_len="$max_len" -timeout="$timeout"
         -artifact_prefix="$artifacts/")
     [ -f "fuzz/$name.dict" ] && options+=(-dict="fuzz/$name.dict")
 

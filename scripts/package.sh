@@ -65,11 +65,11 @@ fi
 
 # What a fresh machine needs for the window to open: the Qt libraries, the X11
 # platform plugin (in whichever package has it), the Chinese fonts and Qt's
-# own Chinese texts.
+# own Chinese texts; and for tovanic-plan to read an .xls, libfreexl.
 depends=$(dpkg-deb -f "$deb" Depends)
 xcb_plugin=$(dpkg -S '*/qt6/plugins/platforms/libqxcb.so' | head -n 1 | cut -d: -f1)
 for package in libqt6core6 libqt6gui6 libqt6widgets6 "$xcb_plugin" \
-    fonts-arphic-uming fonts-arphic-ukai fonts-wqy-zenhei qt6-translations-l10n; do
+    fonts-arphic-uming fonts-arphic-ukai fonts-wqy-zenhei qt6-translations-l10n libfreexl1; do
     grep -E -q "(^|, )$package( \(|,|$)" <<<"$depends" || fail "Depends lacks $package: $depends"
 done
 # And what a Wayland desktop wants for a window of its own.

@@ -426,7 +426,8 @@ void TestWorkbookReader::workbooksThatCannotBeRead_data() {
     QTest::newRow("an encrypted or old workbook")
         << compound << QByteArray()
         << QByteArray("in.xlsx: an encrypted workbook or an old .xls file, which cannot be read "
-                      "(save it as .xlsx without a password)");
+                      "as .xlsx (an .xls is read under a name that ends in .xls; save an "
+                      "encrypted one without a password)");
     QTest::newRow("a zip without a workbook")
         << zipOf({{"word/document.xml", "<document/>"}}) << QByteArray()
         << QByteArray("in.xlsx: not a workbook (it has no xl/workbook.xml)");

@@ -4,6 +4,7 @@
 #include "payroll/input/csv_fields.h"
 #include "payroll/input/encodings.h"
 #include "payroll/input/workbook_reader.h"
+#include "payroll/input/xls_reader.h"
 #include "payroll/output/encoder.h"
 #include "payroll/plan/plan_columns.h"
 #include "payroll/text/shown.h"
@@ -196,12 +197,17 @@ bool fitTogether(const Arguments &arguments) {
     if (arguments.foldBonus && arguments.rules->model != cents::TaxModel::Annual)
         return refuse("--fold-bonus plans only under the rules of 2019");
     // A workbook has cells, not separators and an encoding.
-    const bool workbookIn = arguments.input && isWorkbookName(*arguments.input);
+    const bool workbookIn =
+        arguments.input && (isWorkbookName(*arguments.input) || isXlsName(*arguments.input));
     if (arguments.sheet && !workbookIn)
-        return refuse("--sheet reads a sheet of a workbook, a FILE whose name ends in .xlsx");
+        return refuse("--sheet reads a sheet of a workbook, a FILE whose name ends in .xlsx or "
+                      ".xls");
     if (workbookIn && (arguments.separator != 0 || arguments.encoding))
         return refuse(std::string(arguments.encoding ? "--encoding" : "--delimiter") +
                       " is for text input, not for the workbook " + *arguments.input);
+    if (arguments.output && isXlsName(*arguments.output))
+        return refuse("an .xls workbook cannot be written (" + *arguments.output +
+                      "): write an .xlsx workbook or CSV");
     if (arguments.output && isWorkbookName(*arguments.output) &&
         (arguments.outputEncoding || arguments.bom))
         return refuse(std::string(arguments.bom ? "--bom" : "--output-encoding") +

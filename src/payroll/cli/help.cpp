@@ -22,17 +22,21 @@ constexpr std::string_view kHelpStart =
     "bonuses already paid (已发一次性奖金总和 or paid_bonus, optional) become equal\n"
     "monthly wages and one bonus with the lowest tax. Reads FILE, or standard input\n"
     "when FILE is absent or -, and writes the rows with the plan appended. A FILE or\n"
-    "OUT whose name ends in .xlsx is an Office Open XML workbook; the others are\n"
-    "text. The sheet read is the one the workbook opens on if it is a visible\n"
-    "worksheet, otherwise the first visible worksheet, and the summary names it; a\n"
-    "workbook through a pipe is copied to a file in TMPDIR, at most ";
+    "OUT whose name ends in .xlsx is an Office Open XML workbook, and a FILE ending\n"
+    "in .xls an Excel 97-2003 workbook (read with libfreexl, 256 MiB at most; an .xls\n"
+    "is never written); the others are text. An .xls or an OpenDocument spreadsheet\n"
+    "(.ods, which is not read) under another name is told as what it is. The sheet\n"
+    "read is the one the workbook opens on if it is a visible worksheet, otherwise\n"
+    "the first visible worksheet (of an .xls, the first), and the summary names it;\n"
+    "a workbook through a pipe is copied to a file in TMPDIR, at most ";
 
 // After the limit of that copy.
 constexpr std::string_view kHelpOptions =
     ".\n"
     "\n"
     "  -o, --output=OUT  write to OUT, replaced only once every row is planned\n"
-    "      --sheet=NAME  read the sheet NAME of the workbook FILE, hidden or not\n"
+    "      --sheet=NAME  read the sheet NAME of the workbook FILE (.xlsx or .xls),\n"
+    "                    hidden or not\n"
     "      --rules=NAME  plan under the rules NAME (below; default 2011-09)\n"
     "      --exact       the window's unrounded amounts instead of cents (2011-09 only)\n"
     "      --fold-bonus  2019: no bonus, everything paid as wages\n"

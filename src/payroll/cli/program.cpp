@@ -7,7 +7,10 @@
 #include "payroll/input/encodings.h"
 #include "payroll/input/pipe_copy.h"
 #include "payroll/input/sheet_choice.h"
+#include "payroll/input/file_kinds.h"
 #include "payroll/input/workbook_reader.h"
+#include "payroll/input/xls/compound_file.h"
+#include "payroll/input/xls_reader.h"
 #include "payroll/output/csv_rows.h"
 #include "payroll/output/encoder.h"
 #include "payroll/output/output_buffer.h"
@@ -53,6 +56,7 @@ struct Input {
     std::string name; // as messages name it
     struct stat status {};
     bool workbook = false;
+    bool xls = false; // an Excel 97-2003 workbook
 
     Input() = default;
     Input(const Input &) = delete;
@@ -79,6 +83,7 @@ int openInput(const Arguments &arguments, Input &input) {
         return kExitNoInput;
     }
     input.workbook = !arguments.fromStdin() && isWorkbookName(input.name);
+    input.xls = !arguments.fromStdin() && isXlsName(input.name);
     return kExitOk;
 }
 
@@ -150,6 +155,7 @@ struct Records {
     FileSource file;
     std::optional<PipeCopy> copy; // of a workbook that comes through a pipe
     std::optional<WorkbookReader> workbook;
+    std::optional<XlsReader> xls;
     std::optional<DecodingSource> decoding;
     std::optional<CsvReader> text;
 };
@@ -164,10 +170,17 @@ RecordSource &openRecords(const Arguments &arguments, const Input &input, Record
     }
     if (input.workbook)
         return records.workbook.emplace(input.fd, input.name, sheet);
+    if (input.xls)
+        return records.xls.emplace(input.fd, input.name, sheet);
     records.decoding.emplace(records.file, arguments.encoding.value_or(""));
     records.decoding->start();
-    // A zip archive's first bytes: a workbook given under another name.
-    if (!arguments.encoding && records.decoding->firstBytes().starts_with("PK\x03\x04"))
+    // A workbook given under another name, by its first bytes.
+    const std::string_view start = records.decoding->firstBytes();
+    if (!arguments.encoding && xls::isCompoundFile(start))
+        throw DataError{xlsUnderAnotherName(input.name)};
+    if (!arguments.encoding && startsAsOpenDocument(start))
+        throw DataError{openDocumentMessage(input.name)};
+    if (!arguments.encoding && startsAsZip(start))
         throw DataError{input.name +
                         ": a zip archive, as a workbook is, not text (a workbook is read "
                         "from a FILE whose name ends in .xlsx)"};
@@ -200,7 +213,9 @@ void openSink(const Arguments &arguments, const Output &output, const Records &r
               Sink &sink) {
     if (output.workbook) {
         sink.workbook.emplace(output.fd, *arguments.output,
-                              records.workbook ? records.workbook->sheetName() : "Sheet1");
+                              records.workbook ? records.workbook->sheetName()
+                              : records.xls    ? records.xls->sheetName()
+                                               : "Sheet1");
         return;
     }
     // Text output in the input's encoding unless one is named; UTF-16 as a

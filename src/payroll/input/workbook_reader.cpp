@@ -1,10 +1,12 @@
 #include "payroll/input/workbook_reader.h"
 
 #include "payroll/input/sheet_choice.h"
+#include "payroll/input/file_kinds.h"
 #include "payroll/input/workbook/sheet_places.h"
 #include "payroll/input/workbook/sheet_rows.h"
 #include "payroll/input/workbook/workbook_parts.h"
 #include "payroll/input/workbook/xml_part.h"
+#include "payroll/input/xls/compound_file.h"
 #include "payroll/text/ascii.h"
 #include "payroll/text/errors.h"
 #include "payroll/text/shown.h"
@@ -49,17 +51,40 @@ WorkbookReader::~WorkbookReader() = default;
 
 namespace {
 
-constexpr unsigned char kCompoundFileMagic[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+using xls::isCompoundFile;
+using xls::kCompoundFileMagic;
 
-bool isCompoundFile(std::string_view start) {
-    return start.size() >= sizeof kCompoundFileMagic &&
-           std::memcmp(start.data(), kCompoundFileMagic, sizeof kCompoundFileMagic) == 0;
+// A compound file: an .xls, which is read under its own ending, or a
+// workbook encrypted with a password, which cannot be read.
+DataError compoundFileError(const std::string &inputName, const xls::FileBytes &file) {
+    try {
+        const xls::CompoundFile compound(file);
+        xls::CompoundStream stream;
+        if (compound.open("Workbook", stream))
+            return DataError{xlsUnderAnotherName(inputName)};
+        if (compound.open("EncryptedPackage", stream))
+            return DataError{encryptedMessage(inputName)};
+    } catch (const xls::BadCompoundFile &) {
+    } catch (const ReadError &) {
+    }
+    return DataError{inputName + ": an encrypted workbook or an old .xls file, which cannot be "
+                                 "read as .xlsx (an .xls is read under a name that ends in .xls; "
+                                 "save an encrypted one without a password)"};
 }
 
-DataError compoundFileError(const std::string &inputName) {
-    return DataError{inputName +
-                     ": an encrypted workbook or an old .xls file, which cannot be read (save it "
-                     "as .xlsx without a password)"};
+// An OpenDocument spreadsheet, as its entry `mimetype` or its first entry
+// says.
+bool isOpenDocument(zip_t *archive) {
+    const char *first = zip_get_name(archive, 0, ZIP_FL_ENC_GUESS);
+    if (first && std::string_view(first) == "mimetype")
+        return true;
+    zip_file_t *entry = zip_fopen(archive, "mimetype", 0);
+    if (!entry)
+        return false;
+    char text[64];
+    const zip_int64_t got = zip_fread(entry, text, sizeof text);
+    zip_fclose(entry);
+    return got > 0 && isSpreadsheetMimeType(std::string_view(text, static_cast<std::size_t>(got)));
 }
 
 // Two parts of one name, as a spreadsheet compares names (in any case, as
@@ -94,7 +119,7 @@ DataError notZipError(const std::string &inputName, int code) {
 WorkbookReader::WorkbookReader(int fd, std::string_view inputName, std::string_view sheet)
     : state_(std::make_unique<State>()) {
     state_->inputName = inputName;
-    char start[sizeof kCompoundFileMagic];
+    char start[kCompoundFileMagic.size()];
     ssize_t got;
     do {
         got = ::pread(fd, start, sizeof start, 0);
@@ -102,7 +127,7 @@ WorkbookReader::WorkbookReader(int fd, std::string_view inputName, std::string_v
     if (got < 0 && errno != ESPIPE)
         throw ReadError{errno};
     if (got > 0 && isCompoundFile(std::string_view(start, static_cast<std::size_t>(got))))
-        throw compoundFileError(state_->inputName);
+        throw compoundFileError(state_->inputName, xls::FileBytes::ofFile(fd));
     // The archive's directory is at its end: it is read from a file, where
     // the reader can go back and forth.
     struct stat status;
@@ -132,7 +157,7 @@ WorkbookReader::WorkbookReader(std::string_view bytes, std::string_view inputNam
     : state_(std::make_unique<State>()) {
     state_->inputName = inputName;
     if (isCompoundFile(bytes))
-        throw compoundFileError(state_->inputName);
+        throw compoundFileError(state_->inputName, xls::FileBytes::ofMemory(bytes));
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t *source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
@@ -154,6 +179,8 @@ WorkbookReader::WorkbookReader(std::string_view bytes, std::string_view inputNam
 void WorkbookReader::State::load(std::string_view wanted) {
     zip_t *const zip = archive.get();
     refuseTwinParts(zip, inputName);
+    if (!PartStream::exists(zip, "xl/workbook.xml") && isOpenDocument(zip))
+        throw DataError{openDocumentMessage(inputName)};
     WorkbookHandler workbook(inputName);
     parse("xl/workbook.xml", workbook);
     RelationshipsHandler relationships(inputName);
