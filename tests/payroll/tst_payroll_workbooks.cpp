@@ -29,6 +29,7 @@ class TestPayrollWorkbooks : public QObject {
     void hireDatesStayDates();
     void badCellsAreToldByReference();
     void aTitleAboveTheHeader();
+    void aWorkbookWrittenReadsBackWhole();
     void sheetsAreChosenByName_data();
     void sheetsAreChosenByName();
     void theSheetPlannedIsNamed_data();
@@ -378,6 +379,20 @@ void TestPayrollWorkbooks::aTitleAboveTheHeader() {
                         "多一分月税,月税,一次性奖金,奖金税,总税,已扣税,全按月薪总税,节税\n"
                         "张三,100000,12,,") +
                  kPlans[0] + "\n王五,5000.17,1,," + kPlans[2] + "\n");
+}
+
+// A name holding U+FFFE, which XML cannot hold: the workbook written opens
+// again with every row, the name as it was.
+void TestPayrollWorkbooks::aWorkbookWrittenReadsBackWhole() {
+    const QByteArray input = "姓名,待发薪金,剩余月份数\n甲,100000,12\n乙\xEF\xBF\xBE,100000,12\n"
+                             "丙,100000,12\n";
+    const PlanRun direct = runPlan({"-q"}, input);
+    QCOMPARE(direct.status, 0);
+    const QString out = path("non-character.xlsx");
+    QCOMPARE(runPlan({"-q", "-o", out}, input).status, 0);
+    const PlanRun again = runPlan({"-q", "--replace-plan", out});
+    QCOMPARE(again.err, QByteArray());
+    QCOMPARE(again.out, direct.out);
 }
 
 void TestPayrollWorkbooks::sheetsAreChosenByName_data() {

@@ -283,7 +283,8 @@ struct Styles : XmlWalk {
 };
 
 // A text as a spreadsheet reads it: _xHHHH_ is the character HHHH (only
-// those below U+0080 are written so here).
+// those below U+0080, and the non-characters U+FFFE and U+FFFF, are written
+// so here).
 std::string unescaped(const std::string &text) {
     std::string read;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -291,8 +292,11 @@ std::string unescaped(const std::string &text) {
         if (text.compare(i, 2, "_x") == 0 && i + 6 < text.size() && text[i + 6] == '_' &&
             std::from_chars(text.data() + i + 2, text.data() + i + 6, point, 16).ptr ==
                 text.data() + i + 6 &&
-            point < 0x80) {
-            read += static_cast<char>(point);
+            (point < 0x80 || point == 0xFFFE || point == 0xFFFF)) {
+            if (point < 0x80)
+                read += static_cast<char>(point);
+            else
+                read += point == 0xFFFE ? "\xEF\xBF\xBE" : "\xEF\xBF\xBF";
             i += 6;
         } else {
             read += text[i];
@@ -414,6 +418,10 @@ void TestWorkbookWriter::cellsKeepTheirKinds_data() {
     QTest::newRow("controls and what looks like their escapes")
         << ',' << QByteArray("a\x01b,_x0041_,1,1,,,\n") << QByteArray("tttt\n")
         << "A2=t:a\x01b;B2=t:_x0041_;C2=t:1;D2=t:1";
+    // XML has no U+FFFE or U+FFFF: written raw, the sheet would not parse.
+    QTest::newRow("the non-characters U+FFFE and U+FFFF")
+        << ',' << QByteArray("\xE4\xB9\x99\xEF\xBF\xBE,\xEF\xBF\xBFx,1,1,,,\n")
+        << QByteArray("tttt\n") << "A2=t:\xE4\xB9\x99\xEF\xBF\xBE;B2=t:\xEF\xBF\xBFx;C2=t:1;D2=t:1";
     QTest::newRow("semicolons")
         << ';' << QByteArray("a,b;\"c;d\";5;6;7.25;0;0.00\n") << QByteArray()
         << "A2=t:a,b;B2=t:c;d;C2=n:5;D2=n:6;E2=n:7.25 [0.00];F2=n:0 [0];G2=n:0 [0.00]";
@@ -664,6 +672,9 @@ void TestWorkbookWriter::sheetNames_data() {
     QTest::newRow("a name kept for the spreadsheet")
         << QByteArray("HISTORY") << QByteArray("Sheet1");
     QTest::newRow("not UTF-8") << QByteArray("a\xFF") << QByteArray("Sheet1");
+    QTest::newRow("a non-character of XML") << QByteArray("a\xEF\xBF\xBE"
+                                                          "b")
+                                            << QByteArray("a_b");
 }
 
 void TestWorkbookWriter::sheetNames() {

@@ -203,6 +203,15 @@ std::string withEscapesKept(std::string_view text) {
             isHex(text[i + 2]) && isHex(text[i + 3]) && isHex(text[i + 4]) && isHex(text[i + 5]) &&
             text[i + 6] == '_')
             kept += "_x005F";
+        // U+FFFE and U+FFFF are no characters of XML: a sheet holding one
+        // raw is one a spreadsheet cannot open. Escaped as spreadsheets
+        // escape what XML cannot hold, they come back as they were.
+        if (text.substr(i).starts_with("\xEF\xBF\xBE") ||
+            text.substr(i).starts_with("\xEF\xBF\xBF")) {
+            kept += text[i + 2] == '\xBE' ? "_xFFFE_" : "_xFFFF_";
+            i += 2;
+            continue;
+        }
         kept += text[i];
     }
     return kept;
@@ -262,7 +271,7 @@ std::string sheetNameFor(std::string_view wanted) {
         if (units + pointUnits > kMostSheetUnits)
             break;
         units += pointUnits;
-        if (point < 0x20 ||
+        if (point < 0x20 || point == 0xFFFE || point == 0xFFFF ||
             std::u32string_view(U"[]:*?/\\").find(point) != std::u32string_view::npos)
             name += '_';
         else
