@@ -30,6 +30,7 @@ class TestPayrollWorkbooks : public QObject {
     void badCellsAreToldByReference();
     void aTitleAboveTheHeader();
     void aWorkbookWrittenReadsBackWhole();
+    void aTitleIsCarriedToAWorkbook();
     void sheetsAreChosenByName_data();
     void sheetsAreChosenByName();
     void theSheetPlannedIsNamed_data();
@@ -393,6 +394,26 @@ void TestPayrollWorkbooks::aWorkbookWrittenReadsBackWhole() {
     const PlanRun again = runPlan({"-q", "--replace-plan", out});
     QCOMPARE(again.err, QByteArray());
     QCOMPARE(again.out, direct.out);
+}
+
+// The title above the header goes to a workbook in its own row, the header
+// in its own, frozen; planned again, the workbook gives the same plan.
+void TestPayrollWorkbooks::aTitleIsCarriedToAWorkbook() {
+    const QByteArray input = "2026年12月工资表\n\n姓名,待发薪金,剩余月份数\n甲,100000,12\n";
+    const QString out = path("titled-out.xlsx");
+    const PlanRun run = runPlan({"-o", out}, input);
+    QCOMPARE(run.status, 0);
+    QVERIFY(run.err.endsWith("; 1 row above the header carried\n"));
+    const QByteArray sheet = zipPart(out, "xl/worksheets/sheet1.xml");
+    QVERIFY(sheet.contains("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>2026年12月工资表</t>"));
+    QVERIFY(sheet.contains("<row r=\"3\"><c r=\"A3\" s=\"1\" t=\"inlineStr\"><is><t>姓名</t>"));
+    QVERIFY(sheet.contains("<row r=\"4\">"));
+    QVERIFY(sheet.contains("ySplit=\"3\" topLeftCell=\"A4\""));
+    const PlanRun direct = runPlan({"-q"}, input);
+    const PlanRun again = runPlan({"--replace-plan", out});
+    QCOMPARE(again.out, direct.out);
+    QVERIFY(again.err.contains("; 1 row above the header skipped; 10 columns of an earlier plan "
+                               "replaced\n"));
 }
 
 void TestPayrollWorkbooks::sheetsAreChosenByName_data() {

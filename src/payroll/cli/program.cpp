@@ -5,9 +5,9 @@
 #include "payroll/cli/help.h"
 #include "payroll/input/csv_reader.h"
 #include "payroll/input/encodings.h"
+#include "payroll/input/file_kinds.h"
 #include "payroll/input/pipe_copy.h"
 #include "payroll/input/sheet_choice.h"
-#include "payroll/input/file_kinds.h"
 #include "payroll/input/workbook_reader.h"
 #include "payroll/input/xls/compound_file.h"
 #include "payroll/input/xls_reader.h"
@@ -335,7 +335,8 @@ int tellBadRows(const PlanSummary &summary) {
 }
 
 // The summary line: the rows, the sheet they came from and the sums.
-void tellSummary(const Arguments &arguments, const PlanSummary &summary, const std::string &sheet) {
+void tellSummary(const Arguments &arguments, const PlanSummary &summary, const std::string &sheet,
+                 bool workbookOut) {
     const auto rows = [](long long count) {
         return std::to_string(count) + (count == 1 ? " row" : " rows");
     };
@@ -358,7 +359,8 @@ void tellSummary(const Arguments &arguments, const PlanSummary &summary, const s
     if (summary.hiddenRows > 0)
         line += "; " + rows(summary.hiddenRows) + " planned that the sheet hides";
     if (summary.rowsAboveHeader > 0)
-        line += "; " + rows(summary.rowsAboveHeader) + " above the header skipped";
+        line += "; " + rows(summary.rowsAboveHeader) + " above the header " +
+                (workbookOut ? "carried" : "skipped");
     if (summary.replacedColumns > 0)
         line += "; " + std::to_string(summary.replacedColumns) +
                 (summary.replacedColumns == 1 ? " column" : " columns") +
@@ -390,7 +392,7 @@ int planProgram(int argc, char **argv) {
         return kExitCantCreate;
     }
     if (!arguments.quiet)
-        tellSummary(arguments, summary, sheet);
+        tellSummary(arguments, summary, sheet, output.workbook);
     return kExitOk;
 }
 

@@ -20,6 +20,11 @@ struct PlanLayout {
     // no order.
     std::vector<std::size_t> numberColumns;
     std::span<const std::string_view> planColumns;
+    // Where the header is (a text's line, a sheet's row), and the records
+    // above it, titles and notes, as cells: an output that keeps them there
+    // (a workbook) writes them as they are; none: the header comes first.
+    long headerLine = 1;
+    const SourceRows *above = nullptr;
 };
 
 // Rows planned, on their way from a worker to the output, in the form the

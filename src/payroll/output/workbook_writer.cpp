@@ -304,6 +304,7 @@ struct WorkbookOutput::State {
     std::vector<bool> numberColumn; // of the input's columns
     std::vector<std::string> names; // the header's, for messages
     std::vector<std::size_t> widths;
+    bool widening = true; // the cells written widen their columns
     lxw_row_t nextRow = 0;
 
     ~State() {
@@ -319,6 +320,8 @@ struct WorkbookOutput::State {
         return "column " + std::to_string(column + 1);
     }
     void widen(std::size_t column, std::size_t width) {
+        if (!widening)
+            return;
         if (column >= widths.size())
             widths.resize(column + 1, 0);
         widths[column] = std::max(widths[column], width);
@@ -460,13 +463,13 @@ WorkbookOutput::WorkbookOutput(int fd, std::string_view outputName, std::string 
     format_set_bold(state.header);
     format_set_num_format(state.amount, "0.00");
     format_set_num_format(state.count, "0");
-    worksheet_freeze_panes(state.sheet, 1, 0); // the header stays in sight
 }
 
 WorkbookOutput::~WorkbookOutput() = default;
 
 void WorkbookOutput::begin(const PlanLayout &layout) {
     State &state = *state_;
+    writeAbove(layout);
     state.inputColumns = layout.header.size();
     state.planColumns = layout.planColumns.size();
     state.numberColumn.assign(state.inputColumns, false);
@@ -481,7 +484,38 @@ void WorkbookOutput::begin(const PlanLayout &layout) {
         state.writeText(column++, name, state.header);
     state.names = layout.header;
     state.names.insert(state.names.end(), layout.planColumns.begin(), layout.planColumns.end());
+    // The header stays in sight, and what is above it.
+    worksheet_freeze_panes(state.sheet, state.nextRow + 1, 0);
     ++state.nextRow;
+}
+
+// The rows above the header, titles and notes, in their own rows as they
+// are: a text's fields as texts. They do not widen the columns, which are
+// sized for the payroll's cells; the header goes in its own row after them.
+void WorkbookOutput::writeAbove(const PlanLayout &layout) {
+    State &state = *state_;
+    const auto headerRow =
+        static_cast<lxw_row_t>(std::clamp<long>(layout.headerLine, 1, LXW_ROW_MAX) - 1);
+    if (layout.above) {
+        const SourceRows &above = *layout.above;
+        state.widening = false;
+        for (std::size_t i = 0; i < above.size(); ++i) {
+            if (above.line(i) < 1 || above.line(i) - 1 >= static_cast<long>(headerRow))
+                continue;
+            state.nextRow = static_cast<lxw_row_t>(above.line(i) - 1);
+            lxw_col_t column = 0;
+            for (const StoredCell &stored : above.cellsOf(i)) {
+                if (column >= LXW_COL_MAX)
+                    break;
+                Cell cell = above.cell(stored);
+                if (cell.kind == CellKind::Field)
+                    cell.kind = cell.text.empty() ? CellKind::Empty : CellKind::Text;
+                state.writeInputCell(column++, cell, above.formats);
+            }
+        }
+        state.widening = true;
+    }
+    state.nextRow = headerRow;
 }
 
 void WorkbookOutput::write(const PlannedRows &rows) {

@@ -53,6 +53,8 @@ class WorkbookOutput : public PlanOutput {
     void finish();
 
   private:
+    void writeAbove(const PlanLayout &layout);
+
     struct State;
     std::unique_ptr<State> state_;
 };

@@ -81,6 +81,8 @@ PlanLayout PayrollRun<Planner>::layout(const PayrollHeader &header,
                 layout.numberColumns.push_back(i);
     }
     layout.planColumns = Planner::columns();
+    layout.headerLine = header.line;
+    layout.above = &header.above;
     return layout;
 }
 
