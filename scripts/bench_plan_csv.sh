@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
-# Speed and memory of tovanic-plan on a large payroll: builds it in Release
-# into build-bench-plan/, generates a file of ROWS rows (a name, the pay, the
-# months left and the bonuses already paid) and times, in turn, tovanic-plan in
-# cents mode, in exact mode and the awk line
+# Speed and memory of tovanic-plan on a large payroll: builds it and the
+# floor bench/plan_floor in Release into build-bench-plan/, generates a file
+# of ROWS rows (a name, the pay, the months left and the bonuses already
+# paid) and times, in turn, tovanic-plan in cents mode and in exact mode, the
+# floor (a minimal program of its own that splits each line, works out one
+# wage tax in cents and writes ten columns of two decimals) and the awk line
 #     awk -F, '{ print $0 "," $2 * 2 }'
-# that reads and writes the same file with one sum a row. Then a file of ROWS
-# rows with the columns of 2019 as well (wages paid, withheld, the monthly
-# deductions), planned with --rules 2019, and it and the awk line on one CPU
-# (taskset -c 0). Prints the median wall time of each over RUNS runs and its
-# peak memory (maximum resident set). Output goes to /dev/null for all. Not run
-# by the tests.
+# that reads and writes the same file with one sum a row, each with every
+# CPU the script may run on and on the first of them alone (taskset: run the
+# script under taskset to choose them); then how many times the floor's
+# time tovanic-plan takes. Then a file of ROWS rows with the columns of 2019 as
+# well (wages paid, withheld, the monthly deductions), planned with
+# --rules 2019, beside the floor and the awk line on the same file. Prints
+# the median wall time of each over RUNS runs and its peak memory (maximum
+# resident set). Output goes to /dev/null for all. Not run by the tests.
 #
 #   scripts/bench_plan_csv.sh [ROWS [RUNS]]    default 1000000 rows, 5 runs
 set -euo pipefail
@@ -26,10 +30,11 @@ done
 
 . scripts/setup.sh
 ensure_packages "${TOVANIC_PACKAGES[@]}" time
-cmake -S . -B build-bench-plan -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVANIC_BUILD_TESTS=OFF \
-    -DTOVANIC_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build build-bench-plan --target tovanic-plan >/dev/null
-program=build-bench-plan/src/payroll/tovanic-plan
+cmake -S . -B build-bench-plan -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVANIC_WINDOW=OFF \
+    -DTOVANIC_BUILD_TESTS=OFF -DTOVANIC_BUILD_BENCHMARKS=ON >/dev/null
+cmake --build build-bench-plan --target tovanic-plan plan_floor >/dev/null
+program=build-bench-plan/src/payroll/cli/tovanic-plan
+floor=build-bench-plan/bench/plan_floor
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -49,14 +54,36 @@ awk -v rows="$rows" 'BEGIN {
 cat "$input" >/dev/null # into the file cache
 
 . scripts/timing.sh
+one_cpu=$(taskset -pc $$ | sed 's/.*: //; s/[-,].*//')
 
+# against_floor NAME SECONDS FLOOR: how many times the floor's time SECONDS is.
+against_floor() {
+    awk -v name="$1" -v seconds="$2" -v floor="$3" \
+        'BEGIN { printf "  %-34s %8.2f x the floor\n", name, (floor > 0 ? seconds / floor : 0) }'
+}
+
+awk_line=(awk -F, '{ print $0 "," $2 * 2 }')
+awk_name="awk ($(basename "$(readlink -f "$(command -v awk)")"))"
 printf "%d rows, %.1f MiB; median of %d runs, peak resident memory\n" "$rows" \
     "$(stat -c %s "$input" | awk '{ print $1 / 1048576 }')" "$runs"
 time_runs "tovanic-plan (cents)" "$program" --quiet "$input"
-time_runs "  the same, one CPU" taskset -c 0 "$program" --quiet "$input"
+cents_all=$median_seconds
+time_runs "  the same, one CPU" taskset -c "$one_cpu" "$program" --quiet "$input"
+cents_one=$median_seconds
 time_runs "tovanic-plan --exact" "$program" --quiet --exact "$input"
-time_runs "awk ($(basename "$(readlink -f "$(command -v awk)")"))" awk -F, '{ print $0 "," $2 * 2 }' "$input"
-time_runs "awk, one CPU" taskset -c 0 awk -F, '{ print $0 "," $2 * 2 }' "$input"
+exact_all=$median_seconds
+time_runs "  the same, one CPU" taskset -c "$one_cpu" "$program" --quiet --exact "$input"
+exact_one=$median_seconds
+time_runs "floor (plan_floor)" "$floor" "$input"
+floor_all=$median_seconds
+time_runs "  the same, one CPU" taskset -c "$one_cpu" "$floor" "$input"
+floor_one=$median_seconds
+time_runs "$awk_name" "${awk_line[@]}" "$input"
+time_runs "awk, one CPU" taskset -c "$one_cpu" "${awk_line[@]}" "$input"
+against_floor "cents" "$cents_all" "$floor_all"
+against_floor "cents, one CPU" "$cents_one" "$floor_one"
+against_floor "--exact" "$exact_all" "$floor_all"
+against_floor "--exact, one CPU" "$exact_one" "$floor_one"
 echo "  goal: cents mode no slower than awk, under 20 MiB"
 
 # The rules of 2019: as above, and for the months already worked the wages
@@ -77,5 +104,11 @@ awk -v rows="$rows" 'BEGIN {
 cat "$input2019" >/dev/null
 printf "%d rows of 2019, %.1f MiB\n" "$rows" "$(stat -c %s "$input2019" | awk '{ print $1 / 1048576 }')"
 time_runs "tovanic-plan --rules 2019" "$program" --quiet --rules 2019 "$input2019"
-time_runs "  the same, one CPU" taskset -c 0 "$program" --quiet --rules 2019 "$input2019"
-time_runs "awk, one CPU" taskset -c 0 awk -F, '{ print $0 "," $2 * 2 }' "$input2019"
+annual_all=$median_seconds
+time_runs "  the same, one CPU" taskset -c "$one_cpu" "$program" --quiet --rules 2019 "$input2019"
+annual_one=$median_seconds
+time_runs "floor, one CPU" taskset -c "$one_cpu" "$floor" "$input2019"
+floor_one=$median_seconds
+time_runs "awk, one CPU" taskset -c "$one_cpu" "${awk_line[@]}" "$input2019"
+against_floor "--rules 2019" "$annual_all" "$floor_one"
+against_floor "--rules 2019, one CPU" "$annual_one" "$floor_one"

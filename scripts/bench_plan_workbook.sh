@@ -26,7 +26,7 @@ ensure_packages "${TOVANIC_PACKAGES[@]}" time
 cmake -S . -B build-bench-plan -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVANIC_BUILD_TESTS=OFF \
     -DTOVANIC_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build build-bench-plan --target tovanic-plan >/dev/null
-program=build-bench-plan/src/payroll/tovanic-plan
+program=build-bench-plan/src/payroll/cli/tovanic-plan
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

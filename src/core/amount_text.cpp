@@ -1,10 +1,14 @@
 #include "core/amount_text.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <utility>
 
 namespace tovanic {
 
@@ -220,6 +224,185 @@ std::string amountToText(double amount) {
         text += '0';
     text += std::to_string(magnitude);
     return text;
+}
+
+namespace {
+
+// 5^0 to 5^27, the last below 2^64.
+constexpr std::array<std::uint64_t, 28> kPowersOfFive = [] {
+    std::array<std::uint64_t, 28> powers{};
+    std::uint64_t power = 1;
+    for (std::uint64_t &each : powers) {
+        each = power;
+        power *= 5;
+    }
+    return powers;
+}();
+
+constexpr std::uint64_t kTenTo14 = 100'000'000'000'000;
+constexpr std::uint64_t kTenTo15 = 10 * kTenTo14;
+
+// floor(e log10 2), for binary exponents e far beyond those of doubles.
+constexpr int floorLog10OfPowerOfTwo(int e) {
+    return (e * 78913) >> 18;
+}
+
+// The 15 significant digits of `amount`, above 0, correctly rounded (an
+// exact tie to even, as to_chars rounds): as a whole number from 10^14 to
+// below 10^15, and the power of ten of the first; false where the amount is
+// below 10^-13 or from 10^15 on. With amount = m 2^e and q = 14 - power, the
+// digits are m 5^q 2^(e + q) rounded to a whole number, and m 5^q, below
+// 2^53 x 5^27, is exact in 128 bits.
+bool fifteenDigits(double amount, std::uint64_t &digits, int &power) {
+    const auto bits = std::bit_cast<std::uint64_t>(amount);
+    const int biased = static_cast<int>(bits >> 52); // the sign bit is 0
+    const std::uint64_t significand = (bits & ((std::uint64_t{1} << 52) - 1)) | std::uint64_t{1}
+                                                                                    << 52;
+    const int exponent = biased - 1075; // of the significand's last bit
+    // The power of ten is that of the leading bit or one more.
+    for (int p = floorLog10OfPowerOfTwo(biased - 1023); p <= 14; ++p) {
+        const int q = 14 - p;
+        const int shift = -(exponent + q); // above 0 and below 80 over the range
+        if (q >= static_cast<int>(kPowersOfFive.size()) || shift <= 0 || shift >= 128)
+            return false;
+        const unsigned __int128 scaled = static_cast<unsigned __int128>(significand) *
+                                         kPowersOfFive[static_cast<std::size_t>(q)];
+        auto whole = static_cast<std::uint64_t>(scaled >> shift);
+        if (whole >= kTenTo15)
+            continue; // the amount is 10^(p + 1) or more
+        const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+        const unsigned __int128 rest = scaled & ((half << 1) - 1);
+        if (rest > half || (rest == half && whole % 2 == 1))
+            ++whole;
+        power = p;
+        if (whole == kTenTo15) { // 999999999999999.5 up to 1 at the next power
+            whole = kTenTo14;
+            ++power;
+        }
+        digits = whole;
+        return true;
+    }
+    return false;
+}
+
+// "00", "01", ... "99".
+constexpr std::array<char, 200> kDigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (std::size_t i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+// The digits of a whole number from 10^14 to below 10^15 without the zeros
+// that end it, in `text`: their count. The zeros go first, fewer digits
+// being then written.
+int putFifteenDigits(char *text, std::uint64_t digits) {
+    int count = 15;
+    for (const auto &[power, zeros] :
+         {std::pair<std::uint64_t, int>{100'000'000, 8}, {10'000, 4}, {100, 2}, {10, 1}}) {
+        if (digits % power == 0) {
+            digits /= power;
+            count -= zeros;
+        }
+    }
+    char *at = text + count;
+    for (; digits >= 100; digits /= 100) {
+        at -= 2;
+        std::memcpy(at, &kDigitPairs[2 * (digits % 100)], 2);
+    }
+    if (digits >= 10)
+        std::memcpy(at - 2, &kDigitPairs[2 * digits], 2);
+    else
+        at[-1] = static_cast<char>('0' + digits);
+    return count;
+}
+
+// The digits of `amount` in scientific form at 15 significant digits, as
+// to_chars writes them: into `digits` without the point, their power of ten
+// in `power`.
+void scientificDigits(double amount, char *digits, int &power) {
+    char text[40];
+    const std::to_chars_result written =
+        std::to_chars(text, text + sizeof text, amount, std::chars_format::scientific, 14);
+    const char *p = text;
+    digits[0] = *p++;
+    for (int count = 1; count < 15; ++count)
+        digits[count] = *++p; // past the point first
+    p += 2;                   // the last digit and the 'e'
+    const bool negativePower = *p++ == '-';
+    int magnitude = 0;
+    for (; p != written.ptr; ++p)
+        magnitude = magnitude * 10 + (*p - '0');
+    power = negativePower ? -magnitude : magnitude;
+}
+
+} // namespace
+
+char *putAmountText(char *at, double amount) {
+    if (!std::isfinite(amount)) {
+        const std::size_t size = std::char_traits<char>::length(kOverflowText);
+        std::memcpy(at, kOverflowText, size);
+        return at + size;
+    }
+    if (amount == 0) {
+        *at = '0';
+        return at + 1;
+    }
+    if (amount < 0) {
+        *at++ = '-';
+        amount = -amount;
+    }
+
+    // 15 significant digits, correctly rounded: worked out in integers over
+    // the range of a payroll's amounts, by to_chars beyond it.
+    char digits[15];
+    int power = 0;
+    int count = 15;
+    if (std::uint64_t whole = 0; fifteenDigits(amount, whole, power)) {
+        count = putFifteenDigits(digits, whole);
+    } else {
+        scientificDigits(amount, digits, power);
+        while (count > 1 && digits[count - 1] == '0')
+            --count;
+    }
+
+    const auto copy = [&at](const char *from, int size) {
+        std::memcpy(at, from, static_cast<std::size_t>(size));
+        at += size;
+    };
+    if (power >= -4 && power <= 14) {
+        if (power < 0) {
+            *at++ = '0';
+            *at++ = '.';
+            for (int zeros = -power - 1; zeros > 0; --zeros)
+                *at++ = '0';
+            copy(digits, count);
+        } else if (const int whole = power + 1; count <= whole) {
+            copy(digits, count);
+            for (int zeros = whole - count; zeros > 0; --zeros)
+                *at++ = '0';
+        } else {
+            copy(digits, whole);
+            *at++ = '.';
+            copy(digits + whole, count - whole);
+        }
+        return at;
+    }
+    *at++ = digits[0];
+    if (count > 1) {
+        *at++ = '.';
+        copy(digits + 1, count - 1);
+    }
+    *at++ = 'E';
+    *at++ = power < 0 ? '-' : '+';
+    const int magnitude = power < 0 ? -power : power;
+    if (magnitude >= 100)
+        *at++ = static_cast<char>('0' + magnitude / 100);
+    *at++ = static_cast<char>('0' + magnitude / 10 % 10);
+    *at++ = static_cast<char>('0' + magnitude % 10);
+    return at;
 }
 
 std::string amountToText(std::optional<double> amount) {

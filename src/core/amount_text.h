@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,5 +21,14 @@ std::string amountToText(double amount);
 std::string amountToText(std::optional<double> amount);
 
 inline constexpr const char *kOverflowText = "溢出";
+
+// The most bytes putAmountText writes: "-1.23456789012346E+308".
+inline constexpr std::size_t kMostAmountTextBytes = 22;
+
+// Writes the text amountToText gives at `at`, which has room for
+// kMostAmountTextBytes, and returns where it ends. For a payroll's columns of
+// amounts: no string is made, and from 10^-13 to 10^15 the rounding is done
+// in integers, for half of what the shortest to_chars costs.
+char *putAmountText(char *at, double amount);
 
 } // namespace tovanic

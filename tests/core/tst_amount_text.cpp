@@ -1,15 +1,22 @@
 #include "core/amount_text.h"
+#include "support/work_share.h"
 
 #include <QtTest>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <random>
+#include <string>
 
 using tovanic::amountToText;
+using tovanic::putAmountText;
 using tovanic::textToAmount;
 
 namespace {
@@ -39,6 +46,8 @@ class TestAmountText : public QObject {
     void writesAmount_data();
     void writesAmount();
     void writesNoValueAsEmpty();
+    void putsTheTextAmountToTextGives_data();
+    void putsTheTextAmountToTextGives();
     void readsLikeTheCLibrary();
     void roundTripsAtFifteenDigits();
     void survivesHugeTexts();
@@ -186,11 +195,125 @@ void TestAmountText::writesAmount() {
     QFETCH(double, amount);
     QFETCH(QString, text);
     QCOMPARE(QString::fromStdString(amountToText(amount)), text);
+    char buffer[tovanic::kMostAmountTextBytes];
+    const char *const end = putAmountText(buffer, amount);
+    QCOMPARE(QString::fromUtf8(buffer, end - buffer), text);
 }
 
 void TestAmountText::writesNoValueAsEmpty() {
     QCOMPARE(amountToText(std::optional<double>()), std::string());
     QCOMPARE(amountToText(std::optional<double>(2.5)), std::string("2.5"));
+}
+
+namespace {
+
+// Doubles of one kind, each given to `check` with its negative.
+using Amounts = std::function<void(std::mt19937_64 &, const std::function<void(double)> &)>;
+
+double fromBits(std::uint64_t bits) {
+    return std::bit_cast<double>(bits);
+}
+
+// The doubles from `ulps` below `amount` to as many above it.
+void around(double amount, int ulps, const std::function<void(double)> &check) {
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(amount);
+    for (int i = -ulps; i <= ulps; ++i)
+        if (i >= 0 || bits >= static_cast<std::uint64_t>(-i))
+            check(fromBits(bits + static_cast<std::uint64_t>(static_cast<std::int64_t>(i))));
+}
+
+} // namespace
+
+void TestAmountText::putsTheTextAmountToTextGives_data() {
+    QTest::addColumn<Amounts>("amounts");
+    const int share = tovanic::test::kWorkShare;
+    QTest::newRow("every binade, at random") << Amounts(
+        [share](std::mt19937_64 &random, const std::function<void(double)> &check) {
+            for (std::uint64_t exponent = 0; exponent < 2047; ++exponent)
+                for (int i = 0; i < 200 / share; ++i)
+                    check(fromBits(exponent << 52 | (random() & ((std::uint64_t{1} << 52) - 1))));
+        });
+    // 10^p as the nearest double, for every p from the subnormals to the largest.
+    QTest::newRow("near powers of ten") << Amounts(
+        [share](std::mt19937_64 &, const std::function<void(double)> &check) {
+            for (int p = -323; p <= 308; ++p)
+                around(std::strtod(("1e" + std::to_string(p)).c_str(), nullptr), 64 / share, check);
+        });
+    // Where the text changes between plain decimals and the exponent, and
+    // where 15 nines round up to the next power.
+    QTest::newRow("near the exponent switch")
+        << Amounts([share](std::mt19937_64 &, const std::function<void(double)> &check) {
+               for (const double edge : {1e-5, 1e-4, 99999.99999999999, 999999999999999.0,
+                                         999999999999999.5, 1e15, 1e16})
+                   around(edge, 5000 / share, check);
+           });
+    QTest::newRow("subnormals") << Amounts(
+        [share](std::mt19937_64 &random, const std::function<void(double)> &check) {
+            around(std::numeric_limits<double>::denorm_min(), 2000, check);
+            around(std::numeric_limits<double>::min(), 2000, check);
+            for (int i = 0; i < 200000 / share; ++i)
+                check(fromBits(random() & ((std::uint64_t{1} << 52) - 1)));
+        });
+    // The amounts of a payroll and the window's arithmetic on them.
+    QTest::newRow("amounts of money")
+        << Amounts([share](std::mt19937_64 &random, const std::function<void(double)> &check) {
+               std::uniform_real_distribution<double> money(0, 1e8);
+               for (int i = 0; i < 200000 / share; ++i) {
+                   const double pay = money(random);
+                   const double cents = std::round(pay * 100) / 100;
+                   check(pay);
+                   check(cents);
+                   check(cents / 12);
+                   check((cents / 12 - 3500) * 0.2 - 555);
+               }
+           });
+    // Exact ties at the 16th digit, K + (2i + 1) / 2^(15 - p) with K of p + 1
+    // digits, for every power p of the plain decimals from 0 on: the 15th
+    // digit is rounded to even.
+    QTest::newRow("ties at the 15th digit")
+        << Amounts([share](std::mt19937_64 &random, const std::function<void(double)> &check) {
+               for (int p = 0; p <= 14; ++p) {
+                   const int fraction = 15 - p;
+                   const auto low = static_cast<std::uint64_t>(std::pow(10.0, p));
+                   for (int i = 0; i < 20000 / share; ++i) {
+                       const std::uint64_t whole = low + random() % (9 * low);
+                       const std::uint64_t odd =
+                           2 * (random() % (std::uint64_t{1} << (fraction - 1))) + 1;
+                       check(static_cast<double>(whole) +
+                             static_cast<double>(odd) /
+                                 static_cast<double>(std::uint64_t{1} << fraction));
+                   }
+               }
+           });
+}
+
+// The text written into a buffer is amountToText's, which rounds with
+// to_chars at 15 digits: every binade, where the rounding is hardest, and
+// the amounts the program writes most.
+void TestAmountText::putsTheTextAmountToTextGives() {
+    QFETCH(Amounts, amounts);
+    std::mt19937_64 random(20110901);
+    long checked = 0;
+    QByteArray firstWrong;
+    const auto check = [&](double amount) {
+        for (const double signed_ : {amount, -amount}) {
+            char text[tovanic::kMostAmountTextBytes + 8];
+            std::memset(text, '#', sizeof text);
+            char *const end = putAmountText(text, signed_);
+            const std::string expected = amountToText(signed_);
+            ++checked;
+            const bool onlyItsText =
+                end - text <= static_cast<std::ptrdiff_t>(tovanic::kMostAmountTextBytes) &&
+                std::all_of(end, text + sizeof text, [](char c) { return c == '#'; });
+            if (firstWrong.isEmpty() && (std::string(text, end) != expected || !onlyItsText))
+                firstWrong = QByteArray::number(signed_, 'g', 17) + ": " +
+                             QByteArray(text, static_cast<int>(end - text)) + " where " +
+                             QByteArray::fromStdString(expected);
+        }
+    };
+    amounts(random, check);
+    QVERIFY2(firstWrong.isEmpty(), firstWrong.constData());
+    QVERIFY(checked > 1000);
 }
 
 // Decimal texts of every shape, compared with strtod under the C locale.

@@ -21,6 +21,7 @@ class TestOrderedPipeline : public QObject {
   private slots:
     void jobsComeBackInOrder_data();
     void jobsComeBackInOrder();
+    void costOnItsWayStaysNearTheLimit_data();
     void costOnItsWayStaysNearTheLimit();
     void workThatThrowsEndsTheRunInOrder_data();
     void workThatThrowsEndsTheRunInOrder();
@@ -105,11 +106,20 @@ void TestOrderedPipeline::jobsComeBackInOrder() {
     QVERIFY(workers == 0 ? onCaller : offCaller);
 }
 
+void TestOrderedPipeline::costOnItsWayStaysNearTheLimit_data() {
+    QTest::addColumn<int>("workers");
+    QTest::addColumn<int>("ring");
+    QTest::newRow("4 workers, 8 slots") << 4 << 8;
+    QTest::newRow("16 workers, 32 slots") << 16 << 32;
+}
+
 // Jobs of cost 10 under a limit of 25: a new job is filled only while at
-// most 25 is on its way, so never more than three jobs are, whatever the
-// ring would hold.
+// most 25 is on its way, so never more than three jobs are, however many
+// the ring would hold and however many workers wait for them.
 void TestOrderedPipeline::costOnItsWayStaysNearTheLimit() {
-    OrderedPipeline<Job> pipeline(4, 8, 25, slowWork);
+    QFETCH(int, workers);
+    QFETCH(int, ring);
+    OrderedPipeline<Job> pipeline(workers, std::size_t(ring), 25, slowWork);
     int onItsWay = 0, most = 0, handed = 0;
     const auto done = [&](Job &) {
         --onItsWay;

@@ -244,6 +244,18 @@ void TestPayrollCli::badRowsStopWithTheirPlace_data() {
     QTest::newRow("negative pay")
         << kHeader + "张三,-5,12,0\n"
         << cents << QByteArray("pay.csv:2: 待发薪金: \"-5\" is negative (amounts are 0 or more)\n");
+    // Negative whatever its decimals; zero may have a sign, not three decimals.
+    QTest::newRow("negative with three decimals")
+        << kHeader + "张三,-1.234,12,0\n"
+        << cents
+        << QByteArray("pay.csv:2: 待发薪金: \"-1.234\" is negative (amounts are 0 or more)\n");
+    QTest::newRow("signed zero with three decimals")
+        << kHeader + "张三,-0.000,12,0\n"
+        << cents << "pay.csv:2: 待发薪金: \"-0.000\"" + notCents;
+    QTest::newRow("blank inside") << kHeader + "张三,1 000,12,0\n"
+                                  << cents << "pay.csv:2: 待发薪金: \"1 000\"" + notCents;
+    QTest::newRow("blank after the sign") << kHeader + "张三,- 5,12,0\n"
+                                          << cents << "pay.csv:2: 待发薪金: \"- 5\"" + notCents;
     QTest::newRow("too large")
         << kHeader + "张三,1000000000000,12,0\n"
         << cents
@@ -254,6 +266,11 @@ void TestPayrollCli::badRowsStopWithTheirPlace_data() {
         << cents
         << QByteArray("pay.csv:2: 剩余月份数: \"13\" is not a month count (a whole number from 1 "
                       "to 12)\n");
+    QTest::newRow("too large after zeros")
+        << kHeader + "张三,0001000000000000.00,12,0\n"
+        << cents
+        << QByteArray("pay.csv:2: 待发薪金: \"0001000000000000.00\" is too large (at most "
+                      "999999999999.99)\n");
     QTest::newRow("months 2.5")
         << kHeader + "张三,100,2.5,0\n"
         << cents

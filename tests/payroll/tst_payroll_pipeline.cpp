@@ -1,18 +1,31 @@
 // The rows of a payroll planned on several worker threads at once, handed
 // over in batches, come out in the order read; a bad row in the middle stops
-// the output right before it. Built under ThreadSanitizer too.
+// the output right before it; and however many the workers, the memory the
+// batches hold stays bounded. Built under ThreadSanitizer too.
 #include "payroll/input/csv_reader.h"
 #include "payroll/output/csv_rows.h"
 #include "payroll/output/output_buffer.h"
 #include "payroll/run/plan_rows.h"
+#include "support/work_share.h"
 
 #include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QtTest>
 
+#include <exception>
 #include <optional>
+
+#include <fcntl.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#ifndef TOVANIC_TEST_SANITIZED
+#define TOVANIC_TEST_SANITIZED 0
+#endif
 
 using namespace tovanic::payroll;
 
@@ -28,6 +41,7 @@ class TestPayrollPipeline : public QObject {
     void workersFromTheCpus_data();
     void workersFromTheCpus();
     void oneCpuIsFound();
+    void manyWorkersInBoundedMemory();
 
   private:
     static void checkRows(int workers, int rows, int badRow);
@@ -218,10 +232,9 @@ void TestPayrollPipeline::workersFromTheCpus_data() {
     QTest::addColumn<int>("cpus");
     QTest::addColumn<int>("workers");
     QTest::newRow("1 CPU: none, the reading thread plans") << 1 << 0;
-    QTest::newRow("2 CPUs") << 2 << 1;
-    QTest::newRow("4 CPUs") << 4 << 3;
-    QTest::newRow("5 CPUs") << 5 << 4;
-    QTest::newRow("64 CPUs: at most 4") << 64 << 4;
+    QTest::newRow("2 CPUs: one a CPU") << 2 << 2;
+    QTest::newRow("5 CPUs") << 5 << 5;
+    QTest::newRow("64 CPUs: no fewer") << 64 << 64;
 }
 
 void TestPayrollPipeline::workersFromTheCpus() {
@@ -234,6 +247,92 @@ void TestPayrollPipeline::oneCpuIsFound() {
     const OnOneCpu oneCpu;
     QVERIFY(oneCpu.pinned());
     QCOMPARE(usableCpus(), 1);
+}
+
+namespace {
+
+// Plans `input` into `output` on `workers` workers: 0 if planned with no bad
+// row.
+int planFile(const QByteArray &input, const QByteArray &output, int workers) {
+    int status = 1;
+    const int in = ::open(input.constData(), O_RDONLY | O_CLOEXEC);
+    const int out = ::open(output.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (in >= 0 && out >= 0) {
+        try {
+            CsvReader reader(in);
+            OutputBuffer buffer(out);
+            TextOutput text(buffer);
+            PlanOptions options;
+            options.workers = workers;
+            const PlanSummary summary = planRows(reader, "wide.csv", text, options);
+            buffer.flush();
+            status = summary.badRows == 0 ? 0 : 1;
+        } catch (const std::exception &) {
+        }
+    }
+    if (in >= 0)
+        ::close(in);
+    if (out >= 0)
+        ::close(out);
+    return status;
+}
+
+// planFile in a child process of its own, so that its peak resident memory
+// is its own: the child's exit status and that peak in KiB, or -1. Under the
+// sanitizers, which take no new threads after a fork (Qt Test's watchdog is
+// one) and whose memory is no measure, in this process, the peak 0.
+std::pair<int, long> planInAChild(const QByteArray &input, const QByteArray &output, int workers) {
+    if (TOVANIC_TEST_SANITIZED)
+        return {planFile(input, output, workers), 0};
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(planFile(input, output, workers));
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || ::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status))
+        return {-1, -1};
+    return {WEXITSTATUS(status), usage.ru_maxrss};
+}
+
+} // namespace
+
+// 96 rows with a carried column of 1048000 bytes, 96 MiB, on 32 workers,
+// more than most machines have CPUs: the ring has two batches a worker, but
+// only as many hold room as are on their way, and those fit the pipeline's
+// bound, so that the plan takes well under 64 MiB as it does on four.
+void TestPayrollPipeline::manyWorkersInBoundedMemory() {
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    const QByteArray inputPath = QFile::encodeName(directory.filePath("wide.csv"));
+    const QByteArray outputPath = QFile::encodeName(directory.filePath("plan.csv"));
+    const int rows = tovanic::test::sharedCount(96);
+    const QByteArray wide(1048000, 'w');
+    const QByteArray amounts = "100000,12,0";
+    {
+        QFile input(QString::fromLocal8Bit(inputPath));
+        QVERIFY(input.open(QIODevice::WriteOnly));
+        input.write("姓名,备注,待发薪金,剩余月份数,已发一次性奖金总和\n");
+        for (int i = 0; i < rows; ++i)
+            input.write("员工" + QByteArray::number(i) + ',' + wide + ',' + amounts + '\n');
+    }
+
+    const auto [status, peakKiB] = planInAChild(inputPath, outputPath, 32);
+    QCOMPARE(status, 0);
+
+    QFile output(QString::fromLocal8Bit(outputPath));
+    QVERIFY(output.open(QIODevice::ReadOnly));
+    QVERIFY(output.readLine().endsWith(',' + kPlanHeader + '\n'));
+    const QByteArray plan = ',' + amounts + ',' + kKnownRows[0].plan + '\n';
+    for (int i = 0; i < rows; ++i) {
+        const QByteArray line = output.readLine(2 << 20);
+        QVERIFY(line.startsWith("员工" + QByteArray::number(i) + ",www"));
+        QVERIFY(line.endsWith(plan));
+    }
+    QVERIFY(output.atEnd());
+
+    if (TOVANIC_TEST_SANITIZED)
+        QSKIP("peak memory is not the program's own under the sanitizers");
+    QVERIFY2(peakKiB > 0 && peakKiB < 64 * 1024, qPrintable(QString::number(peakKiB) + " KiB"));
 }
 
 QTEST_APPLESS_MAIN(TestPayrollPipeline)

@@ -196,20 +196,29 @@ Cents optimalBonus2019(const AnnualInputs2019 &in) {
     return best;
 }
 
-std::vector<Cents> withholdMonths2019(const AnnualInputs2019 &in, std::span<const Cents> wages) {
-    std::vector<Cents> withholding;
-    withholding.reserve(wages.size());
+namespace {
+
+// withholdMonths2019 into `withholding`, a month for each wage.
+void withhold(const AnnualInputs2019 &in, std::span<const Cents> wages,
+              std::span<Cents> withholding) {
     Cents income = in.wagesPaid;
     Cents withheld = in.withheld;
     int month = in.monthsWorked;
-    for (const Cents wage : wages) {
-        income += wage;
+    for (std::size_t i = 0; i < wages.size(); ++i) {
+        income += wages[i];
         ++month;
         const Cents taxable = std::max<Cents>(0, income - monthlyDeductions(in) * month);
         const Cents due = std::max<Cents>(0, annualTax2019(taxable) - withheld);
-        withholding.push_back(due);
+        withholding[i] = due;
         withheld += due;
     }
+}
+
+} // namespace
+
+std::vector<Cents> withholdMonths2019(const AnnualInputs2019 &in, std::span<const Cents> wages) {
+    std::vector<Cents> withholding(wages.size());
+    withhold(in, wages, withholding);
     return withholding;
 }
 
@@ -220,12 +229,14 @@ AnnualPlan2019 planAnnual2019(const AnnualInputs2019 &in) {
     const Cents rest = in.pay - plan.bonus;
     plan.wage = rest / in.months;
     plan.centMoreMonths = static_cast<int>(rest % in.months);
-    std::vector<Cents> wages(static_cast<std::size_t>(in.months), plan.wage);
-    for (int i = 0; i < plan.centMoreMonths; ++i)
-        ++wages[static_cast<std::size_t>(i)];
-    plan.withholding = withholdMonths2019(in, wages);
-    for (const Cents due : plan.withholding)
-        plan.monthsWithheld += due;
+    // On the stack: a payroll plans a row after another.
+    std::array<Cents, 12> wages{};
+    const auto months = static_cast<std::size_t>(in.months);
+    for (std::size_t i = 0; i < months; ++i)
+        wages[i] = plan.wage + (i < static_cast<std::size_t>(plan.centMoreMonths) ? 1 : 0);
+    withhold(in, std::span<const Cents>(wages.data(), months), plan.withholding);
+    for (std::size_t i = 0; i < months; ++i)
+        plan.monthsWithheld += plan.withholding[i];
     plan.comprehensiveTax = annualTax2019(annualTaxable2019(in, plan.bonus));
     plan.bonusTax = separateBonusTax2019(plan.bonus);
     plan.total = plan.comprehensiveTax - in.withheld + plan.bonusTax;

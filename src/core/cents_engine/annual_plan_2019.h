@@ -2,6 +2,7 @@
 
 #include "core/cents_engine/cents.h"
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -25,17 +26,18 @@ struct AnnualInputs2019 {
 // The plan: the bonus, the wages of the months left, what each month
 // withholds, and the taxes of the year.
 struct AnnualPlan2019 {
-    Cents bonus = 0;                // b, taxed on its own (0 once P > 0)
-    Cents wage = 0;                 // q: each month's wage, (S - b) div m
-    int centMoreMonths = 0;         // r: the first r months are paid q + 1
-    std::vector<Cents> withholding; // what months 1 to m withhold on their wages
-    Cents monthsWithheld = 0;       // their sum
-    Cents comprehensiveTax = 0;     // the year's tax on its wages
-    Cents bonusTax = 0;             // the bonus's own tax, withheld with it
-    Cents total = 0;                // comprehensive - withheld + bonus tax: still to pay
-    Cents paidBonusTax = 0;         // the tax of P on its own
-    Cents foldedTotal = 0;          // the total with b = 0
-    Cents saving = 0;               // foldedTotal - total
+    Cents bonus = 0;        // b, taxed on its own (0 once P > 0)
+    Cents wage = 0;         // q: each month's wage, (S - b) div m
+    int centMoreMonths = 0; // r: the first r months are paid q + 1
+    // What months 1 to m withhold on their wages; those after m, 0.
+    std::array<Cents, 12> withholding{};
+    Cents monthsWithheld = 0;   // their sum
+    Cents comprehensiveTax = 0; // the year's tax on its wages
+    Cents bonusTax = 0;         // the bonus's own tax, withheld with it
+    Cents total = 0;            // comprehensive - withheld + bonus tax: still to pay
+    Cents paidBonusTax = 0;     // the tax of P on its own
+    Cents foldedTotal = 0;      // the total with b = 0
+    Cents saving = 0;           // foldedTotal - total
 };
 
 // The year's taxable wage income: wagesPaid + S - b less 5000 and the

@@ -6,7 +6,6 @@
 #include "payroll/text/cents_text.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace tovanic::payroll {
 
@@ -54,15 +53,7 @@ void appendPlanFields(std::string &line, std::span<const PlanValue> values, char
         } else if (value.kind == PlanValue::Kind::Count) {
             at = putCount(at, static_cast<int>(value.whole));
         } else if (value.kind == PlanValue::Kind::Amount) {
-            const std::string text = amountToText(value.amount);
-            if (text.size() > kMostAmountBytes) { // none is, but should one be
-                line.append(columns, at);
-                line += text;
-                at = columns;
-            } else {
-                std::memcpy(at, text.data(), text.size());
-                at += text.size();
-            }
+            at = putAmountText(at, value.amount);
         }
     }
     *at++ = '\n';

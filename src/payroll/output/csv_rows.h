@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/amount_text.h"
 #include "payroll/input/source_rows.h"
 #include "payroll/output/plan_output.h"
 #include "payroll/plan/plan_columns.h"
@@ -23,13 +24,10 @@ void appendField(std::string &line, std::string_view text, char separator);
 // to text.
 void appendCellField(std::string &line, const Cell &cell, char separator);
 
-// The most bytes of the window's amount as text: 15 digits, a sign, a point
-// and an exponent, "-1.23456789012346E+308".
-inline constexpr std::size_t kMostAmountBytes = 24;
-// The most bytes of a plan's fields: each a separator and an amount, and
-// the line feed.
+// The most bytes of a plan's fields: each a separator and an amount (cents,
+// or the window's amount as putAmountText writes it), and the line feed.
 inline constexpr std::size_t kMostPlanFieldBytes =
-    kMostPlanColumns * (std::max(kMostCentsBytes, kMostAmountBytes) + 1) + 1;
+    kMostPlanColumns * (std::max(kMostCentsBytes, kMostAmountTextBytes) + 1) + 1;
 
 // Appends the plan's values, each after a separator: cents with two
 // decimals, counts as whole numbers, the window's amounts as the window

@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <system_error>
 
 namespace tovanic::payroll {
@@ -34,74 +35,109 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-std::size_t countDigits(std::string_view text, std::size_t from) {
-    std::size_t end = from;
-    while (end < text.size() && isDigit(text[end]))
-        ++end;
-    return end - from;
+// kBlanks, tested inline: every amount cell comes here.
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+static_assert(kBlanks == std::string_view(" \t"));
+
+// The digit c stands for, or a number above 9 where it is none.
+unsigned digitOf(char c) {
+    return static_cast<unsigned char>(c) - static_cast<unsigned>('0');
 }
 
-// Digits, then optionally a point and at least one digit: the lengths of the
-// two runs, or false for any other text.
-bool splitDecimal(std::string_view text, std::size_t &whole, std::size_t &decimals) {
-    whole = countDigits(text, 0);
-    decimals = 0;
-    if (whole == 0)
-        return false;
-    if (whole == text.size())
-        return true;
-    if (text[whole] != '.')
-        return false;
-    decimals = countDigits(text, whole + 1);
-    return decimals > 0 && whole + 1 + decimals == text.size();
-}
+// A cell's text read in one pass: blanks, a minus sign perhaps, digits,
+// optionally a point and at least one digit more, blanks.
+struct Decimal {
+    bool plain;              // the text is such a decimal
+    bool negative;           // after a minus sign
+    bool zero;               // no digit but 0
+    std::string_view number; // from the first digit to the last
+    std::size_t decimals;    // digits after the point
+    std::size_t significant; // digits before it from the first that is not 0
+    // The whole digits and two decimals as cents, where significant is at
+    // most kMaxWholeDigits.
+    std::uint64_t cents;
+};
 
-// A minus sign before what would be an amount: said so, rather than "not an amount".
-bool looksNegative(std::string_view text) {
-    std::size_t whole = 0, decimals = 0;
-    return text.size() > 1 && text[0] == '-' && splitDecimal(text.substr(1), whole, decimals);
-}
-
-// "-0", "-0.00": zero, whatever the sign; other text as it is.
-std::string_view withoutSignOfZero(std::string_view text) {
-    std::size_t whole = 0, decimals = 0;
-    if (text.size() > 1 && text[0] == '-' && splitDecimal(text.substr(1), whole, decimals) &&
-        text.find_first_of("123456789") == std::string_view::npos)
-        return text.substr(1);
-    return text;
+// Inlined: the caller uses only some of what it finds.
+[[gnu::always_inline]] inline Decimal readDecimal(std::string_view text) {
+    const char *p = text.data();
+    const char *const end = p + text.size();
+    while (p != end && isBlank(*p))
+        ++p;
+    const bool negative = p != end && *p == '-';
+    p += negative ? 1 : 0;
+    const char *const first = p;
+    while (p != end && *p == '0')
+        ++p;
+    const char *const significant = p;
+    std::uint64_t cents = 0; // wraps round beyond 19 digits, and is then not used
+    for (unsigned digit; p != end && (digit = digitOf(*p)) <= 9; ++p)
+        cents = cents * 10 + digit;
+    const std::size_t wholeSignificant = static_cast<std::size_t>(p - significant);
+    bool plain = p != first;
+    bool zero = wholeSignificant == 0;
+    std::size_t decimals = 0;
+    if (p != end && *p == '.') {
+        const char *const point = ++p;
+        unsigned digit = 0;
+        unsigned others = 0; // the decimals beyond two, or'ed
+        if (p != end && (digit = digitOf(*p)) <= 9) {
+            cents = cents * 10 + digit;
+            if (++p != end && (digit = digitOf(*p)) <= 9) {
+                cents = cents * 10 + digit;
+                for (++p; p != end && (digit = digitOf(*p)) <= 9; ++p)
+                    others |= digit;
+            }
+        }
+        decimals = static_cast<std::size_t>(p - point);
+        plain = plain && decimals > 0;
+        zero = zero && cents == 0 && others == 0;
+    }
+    const char *const last = p;
+    while (p != end && isBlank(*p))
+        ++p;
+    if (decimals < 2)
+        cents *= decimals == 0 ? 100 : 10;
+    return {plain && p == end,
+            negative,
+            zero,
+            std::string_view(first, static_cast<std::size_t>(last - first)),
+            decimals,
+            wholeSignificant,
+            cents};
 }
 
 } // namespace
 
 AmountError readCents(std::string_view cell, Cents &cents) {
-    const std::string_view text = withoutSignOfZero(trimmed(cell));
-    std::size_t whole = 0, decimals = 0;
-    if (!splitDecimal(text, whole, decimals) || decimals > 2)
-        return looksNegative(text) ? AmountError::Negative : AmountError::NotCents;
-    std::size_t first = 0;
-    while (first + 1 < whole && text[first] == '0')
-        ++first;
-    if (whole - first > kMaxWholeDigits)
+    const Decimal read = readDecimal(cell);
+    if (!read.plain)
+        return AmountError::NotCents;
+    // A minus sign before an amount is said so; before zero it is no matter.
+    if (read.negative && !read.zero)
+        return AmountError::Negative;
+    if (read.decimals > 2)
+        return AmountError::NotCents;
+    if (read.significant > kMaxWholeDigits)
         return AmountError::TooLarge;
-    Cents value = 0;
-    for (std::size_t i = first; i < whole; ++i)
-        value = value * 10 + (text[i] - '0');
-    for (std::size_t i = 0; i < 2; ++i)
-        value = value * 10 + (i < decimals ? text[whole + 1 + i] - '0' : 0);
-    cents = value;
+    cents = static_cast<Cents>(read.cents);
     return AmountError::None;
 }
 
 AmountError readExactAmount(std::string_view cell, double &amount) {
-    const std::string_view text = withoutSignOfZero(trimmed(cell));
-    std::size_t whole = 0, decimals = 0;
-    if (!splitDecimal(text, whole, decimals))
-        return looksNegative(text) ? AmountError::Negative : AmountError::NotAmount;
+    const Decimal read = readDecimal(cell);
+    if (!read.plain)
+        return AmountError::NotAmount;
+    if (read.negative && !read.zero)
+        return AmountError::Negative;
+    const std::string_view text = read.number;
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error == std::errc::result_out_of_range) {
         // Below the smallest double the nearest is 0; above the largest there is none.
-        if (text.substr(0, whole).find_first_not_of('0') != std::string_view::npos)
+        if (read.significant > 0)
             return AmountError::TooLargeForNumber;
         value = 0;
     } else if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
@@ -114,19 +150,24 @@ AmountError readExactAmount(std::string_view cell, double &amount) {
 namespace {
 
 // Digits of a value from `least` to 12, as many zeros before them as
-// there may be.
+// there may be, blanks around them.
 AmountError readMonthsFrom(std::string_view cell, int least, AmountError error, int &months) {
-    std::string_view text = trimmed(cell);
-    if (text.empty() || countDigits(text, 0) != text.size())
-        return error;
-    while (text.size() > 1 && text[0] == '0')
-        text.remove_prefix(1);
-    if (text.size() > 2)
-        return error;
+    const char *p = cell.data();
+    const char *const end = p + cell.size();
+    while (p != end && isBlank(*p))
+        ++p;
+    const char *const first = p;
     int value = 0;
-    for (char c : text)
-        value = value * 10 + (c - '0');
-    if (value < least || value > 12)
+    std::size_t significant = 0;
+    for (; p != end && isDigit(*p); ++p) {
+        significant += significant > 0 || *p != '0' ? 1 : 0;
+        if (significant <= 2)
+            value = value * 10 + (*p - '0');
+    }
+    const bool digits = p != first;
+    while (p != end && isBlank(*p))
+        ++p;
+    if (!digits || p != end || significant > 2 || value < least || value > 12)
         return error;
     months = value;
     return AmountError::None;

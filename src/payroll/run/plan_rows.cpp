@@ -27,9 +27,9 @@ namespace {
 constexpr std::size_t kRowsPerBatch = 2048;
 constexpr std::size_t kBatchBytes = std::size_t{1} << 20;
 // What the batches on their way may hold together, about: their records and
-// what the plan makes of them.
+// what the plan makes of them. The batches written keep room for as much
+// again at most, whatever the number of workers.
 constexpr std::size_t kBytesOnTheirWay = std::size_t{24} << 20;
-constexpr int kMostWorkers = 4;
 
 // The run of one payroll through one planner.
 template <RowPlanner Planner> class PayrollRun {
@@ -154,20 +154,26 @@ template <RowPlanner Planner> PlanSummary PayrollRun<Planner>::run() {
 template <RowPlanner Planner>
 void PayrollRun<Planner>::planAll(const BatchPlanner<Planner> &planner) {
     const auto work = [&planner](Rows &batch) { planner.plan(batch); };
+    // Two batches a worker: one planned, one waiting for it.
+    std::size_t slots = workers_ == 0 ? 1 : 2 * static_cast<std::size_t>(workers_);
     std::optional<OrderedPipeline<Rows>> started;
     try {
-        started.emplace(workers_, workers_ == 0 ? 1 : 2 * static_cast<std::size_t>(workers_),
-                        kBytesOnTheirWay, work);
+        started.emplace(workers_, slots, kBytesOnTheirWay, work);
     } catch (const std::system_error &) {
         // No threads to be had: the reading thread plans the rows itself.
-        started.emplace(0, 1, kBytesOnTheirWay, work);
+        slots = 1;
+        started.emplace(0, slots, kBytesOnTheirWay, work);
     }
     OrderedPipeline<Rows> &pipeline = *started;
-    const auto written = [this](Rows &batch) { write(batch); };
+    SpareBatches<typename Planner::Sums> spare(kBytesOnTheirWay, slots);
+    const auto written = [this, &spare](Rows &batch) {
+        write(batch);
+        spare.keep(batch);
+    };
     std::exception_ptr readFailure; // after the rows read before it
     for (bool more = true; more && !readFailure;) {
         Rows &batch = pipeline.next(written);
-        batch.clear();
+        spare.fill(batch);
         try {
             more = source_.read(batch.records, kRowsPerBatch, kBatchBytes);
         } catch (...) {
@@ -221,7 +227,9 @@ template <RowPlanner Planner> PlanSummary PayrollRun<Planner>::summary() const {
 } // namespace
 
 int workersFor(int cpus) {
-    return cpus <= 1 ? 0 : std::min(cpus - 1, kMostWorkers);
+    // The reading thread only finds where records end and writes what the
+    // workers made: it shares a CPU with them at little cost.
+    return cpus <= 1 ? 0 : cpus;
 }
 
 int usableCpus() {

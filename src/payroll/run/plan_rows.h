@@ -15,8 +15,8 @@ struct PlanOptions {
     // The rules the rows are planned under; nullptr: the default, 2011-09.
     const cents::Rules *rules = nullptr;
     bool foldBonus = false; // 2019: no bonus, everything paid as wages
-    // Threads that plan rows; 0: one fewer than the CPUs the process may run
-    // on, at most 4, and none on one CPU, where the reading thread plans.
+    // Threads that plan rows; 0: as many as the CPUs the process may run on,
+    // and none on one CPU, where the reading thread plans.
     int workers = 0;
     bool check = false; // read and check every row, write nothing
     // The input's columns named as a plan's are an earlier plan's, dropped

@@ -234,7 +234,8 @@ void TestAnnualPlan2019::plansWorkedByHand() {
         QVERIFY(yearTax2019(in, smallest - 1) > yearTax2019(in, smallest));
     const AnnualPlan2019 plan = planAnnual2019(in);
     QCOMPARE(plan.bonus, bonus);
-    QCOMPARE(plan.withholding, withholding);
+    QCOMPARE(std::vector<Cents>(plan.withholding.begin(), plan.withholding.begin() + months),
+             withholding);
     Cents sum = 0;
     for (Cents due : withholding)
         sum += due;
@@ -276,7 +277,9 @@ void check(const AnnualInputs2019 &in) {
     QVERIFY2(plan.wage == rest / in.months && plan.centMoreMonths == rest % in.months, where);
     // Month by month, by the cumulative method.
     long long income = in.wagesPaid, withheld = in.withheld, sum = 0;
-    QVERIFY2(plan.withholding.size() == static_cast<std::size_t>(in.months), where);
+    for (std::size_t after = static_cast<std::size_t>(in.months); after < 12; ++after)
+        QVERIFY2(plan.withholding[after] == 0,
+                 where + ": no month left " + QByteArray::number(after + 1));
     for (int j = 1; j <= in.months; ++j) {
         income += rest / in.months + (j <= rest % in.months ? 1 : 0);
         const long long due =
