@@ -68,9 +68,50 @@ std::string ruleNames() {
     return names;
 }
 
-// Takes an option and its value (empty for one without); false once a
-// usage error is told.
-bool take(Arguments &arguments, int option, std::string_view value) {
+// Whether getopt_long gives the option with a value.
+bool takesValue(int option) {
+    for (const struct option &known : kLongOptions)
+        if (known.name && known.val == option)
+            return known.has_arg == required_argument;
+    return false;
+}
+
+// Takes the rules named; false once a usage error is told.
+bool takeRules(Arguments &arguments, std::string_view value) {
+    arguments.rules = cents::findRules(value);
+    if (!arguments.rules)
+        sayUsage("unknown rules " + std::string(value) + " (the rules are " + ruleNames() + ")");
+    return arguments.rules != nullptr;
+}
+
+// Takes the separator named; false once a usage error is told.
+bool takeSeparator(Arguments &arguments, std::string_view value) {
+    if (value == "tab" || value == "\\t")
+        value = "\t";
+    if (value.size() != 1 || !isSeparator(value[0])) {
+        sayUsage("unknown separator " + shown(value) + " (, ; tab |)");
+        return false;
+    }
+    arguments.separator = value[0];
+    return true;
+}
+
+// Takes the header's row number; false once a usage error is told.
+bool takeHeaderRow(Arguments &arguments, std::string_view value) {
+    long row = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), row);
+    if (error != std::errc() || end != value.data() + value.size() || row < 1 ||
+        row > kMostHeaderRow) {
+        sayUsage("the header row " + shown(value) + " is no row number (1 to " +
+                 std::to_string(kMostHeaderRow) + ")");
+        return false;
+    }
+    arguments.headerRow = row;
+    return true;
+}
+
+// Takes an option that has a value; false once a usage error is told.
+bool takeValue(Arguments &arguments, int option, std::string_view value) {
     switch (option) {
     case 'o':
         arguments.output = std::string(value);
@@ -79,44 +120,11 @@ bool take(Arguments &arguments, int option, std::string_view value) {
         arguments.sheet = std::string(value);
         return true;
     case kRules:
-        arguments.rules = cents::findRules(value);
-        if (!arguments.rules)
-            sayUsage("unknown rules " + std::string(value) + " (the rules are " + ruleNames() +
-                     ")");
-        return arguments.rules != nullptr;
-    case kExact:
-        arguments.exact = true;
-        return true;
-    case kFoldBonus:
-        arguments.foldBonus = true;
-        return true;
+        return takeRules(arguments, value);
     case 'd':
-        if (value == "tab" || value == "\\t")
-            value = "\t";
-        if (value.size() != 1 || !isSeparator(value[0])) {
-            sayUsage("unknown separator " + shown(value) + " (, ; tab |)");
-            return false;
-        }
-        arguments.separator = value[0];
-        return true;
-    case kCheck:
-        arguments.check = true;
-        return true;
-    case kReplacePlan:
-        arguments.replacePlan = true;
-        return true;
-    case kHeaderRow: {
-        long row = 0;
-        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), row);
-        if (error != std::errc() || end != value.data() + value.size() || row < 1 ||
-            row > kMostHeaderRow) {
-            sayUsage("the header row " + shown(value) + " is no row number (1 to " +
-                     std::to_string(kMostHeaderRow) + ")");
-            return false;
-        }
-        arguments.headerRow = row;
-        return true;
-    }
+        return takeSeparator(arguments, value);
+    case kHeaderRow:
+        return takeHeaderRow(arguments, value);
     case kEncoding:
     case kOutputEncoding:
         if (!knownEncoding(std::string(value))) {
@@ -124,6 +132,27 @@ bool take(Arguments &arguments, int option, std::string_view value) {
             return false;
         }
         (option == kEncoding ? arguments.encoding : arguments.outputEncoding) = std::string(value);
+        return true;
+    default: // takesValue lets in no other
+        return false;
+    }
+}
+
+// Takes an option without a value, or tells that getopt_long found none
+// it knows; false then.
+bool takeFlag(Arguments &arguments, int option) {
+    switch (option) {
+    case kExact:
+        arguments.exact = true;
+        return true;
+    case kFoldBonus:
+        arguments.foldBonus = true;
+        return true;
+    case kCheck:
+        arguments.check = true;
+        return true;
+    case kReplacePlan:
+        arguments.replacePlan = true;
         return true;
     case kBom:
         arguments.bom = true;
@@ -141,6 +170,12 @@ bool take(Arguments &arguments, int option, std::string_view value) {
         tell(kSeeHelp);
         return false;
     }
+}
+
+// Takes an option and its value (empty for one without); false once a
+// usage error is told.
+bool take(Arguments &arguments, int option, std::string_view value) {
+    return takesValue(option) ? takeValue(arguments, option, value) : takeFlag(arguments, option);
 }
 
 // The first of the plan's column names that the encoding cannot hold, and

@@ -95,64 +95,85 @@ bool CsvReader::endRecord(SourceRows &into, bool lineEnd) {
     return !last;
 }
 
-bool CsvReader::read(SourceRows &into, std::size_t mostRecords, std::size_t mostBytes) {
-    if (finished_)
+// Looks for the mark on the first call. False when the input holds nothing.
+bool CsvReader::start() {
+    if (started_)
+        return true;
+    started_ = true;
+    if (skipMark())
+        return true;
+    finished_ = true;
+    return false;
+}
+
+// The block is read to its end: the open record's bytes are kept and the
+// next block is read. False when nothing more is to come, the last record
+// handed over.
+bool CsvReader::nextBlock(SourceRows &into) {
+    append(into, end_);
+    recordBytes_ += end_ - recordBegin_;
+    if (recordBytes_ > kMaxRecordBytes) {
+        pos_ = recordBegin_ = end_; // as a record ending here
+        endRecord(into, false);
         return false;
-    if (!started_) {
-        started_ = true;
-        if (!skipMark()) {
-            finished_ = true;
-            return false;
-        }
     }
-    const std::size_t firstRecord = into.size();
+    if (fill())
+        return true;
+    // An old editor's end of text, Ctrl-Z, is no character of the last record.
+    if (recordBytes_ > 0 && into.bytes.back() == '\x1A') {
+        into.bytes.pop_back();
+        --recordBytes_;
+    }
+    // The last record may have no line end.
+    if (recordBytes_ > 0)
+        endRecord(into, false);
+    return false;
+}
+
+// Moves pos_ on in the block, up to the next quote or just past the next
+// line feed outside quotes, whichever comes first. True at such a line end.
+// Inline: it runs once a record or more.
+inline bool CsvReader::passToLineEnd() {
     const char *const block = block_.get();
+    const std::size_t quote = quoteFrom(pos_);
+    if (inQuotes_) {
+        nextLine_ += std::count(block + pos_, block + quote, '\n');
+        if (quote == end_) {
+            pos_ = end_;
+        } else {
+            pos_ = quote + 1;
+            inQuotes_ = false;
+        }
+        return false;
+    }
+    const void *found = std::memchr(block + pos_, '\n', std::min(quote, end_) - pos_);
+    if (!found) {
+        pos_ = quote;
+        if (quote < end_) {
+            ++pos_;
+            inQuotes_ = true;
+        }
+        return false;
+    }
+    pos_ = static_cast<std::size_t>(static_cast<const char *>(found) - block) + 1;
+    ++nextLine_;
+    return true;
+}
+
+bool CsvReader::read(SourceRows &into, std::size_t mostRecords, std::size_t mostBytes) {
+    if (finished_ || !start())
+        return false;
+    const std::size_t firstRecord = into.size();
     for (;;) {
         if (pos_ == end_) {
-            append(into, end_);
-            recordBytes_ += end_ - recordBegin_;
-            if (recordBytes_ > kMaxRecordBytes) {
-                pos_ = recordBegin_ = end_; // as a record ending here
-                endRecord(into, false);
-                finished_ = true;
-                return false;
-            }
-            if (!fill()) {
-                // An old editor's end of text, Ctrl-Z, is no character of the last record.
-                if (recordBytes_ > 0 && into.bytes.back() == '\x1A') {
-                    into.bytes.pop_back();
-                    --recordBytes_;
-                }
-                // The last record may have no line end.
-                if (recordBytes_ > 0)
-                    endRecord(into, false);
+            if (!nextBlock(into)) {
                 finished_ = true;
                 return false;
             }
             continue;
         }
-        const std::size_t quote = quoteFrom(pos_);
-        if (inQuotes_) {
-            nextLine_ += std::count(block + pos_, block + quote, '\n');
-            if (quote == end_) {
-                pos_ = end_;
-            } else {
-                pos_ = quote + 1;
-                inQuotes_ = false;
-            }
+        if (!passToLineEnd())
             continue;
-        }
-        const void *found = std::memchr(block + pos_, '\n', std::min(quote, end_) - pos_);
-        if (!found) {
-            pos_ = quote;
-            if (quote < end_) {
-                ++pos_;
-                inQuotes_ = true;
-            }
-            continue;
-        }
-        pos_ = static_cast<std::size_t>(static_cast<const char *>(found) - block) + 1;
-        ++nextLine_;
         if (!endRecord(into, true)) {
             finished_ = true;
             return false;

@@ -43,6 +43,9 @@ class CsvReader : public RecordSource {
     std::size_t quoteFrom(std::size_t pos);
     void append(SourceRows &into, std::size_t until);
     bool endRecord(SourceRows &into, bool lineEnd);
+    bool start();
+    bool nextBlock(SourceRows &into);
+    bool passToLineEnd();
 
     std::unique_ptr<ByteSource> ownSource_;
     ByteSource *source_;

@@ -285,6 +285,56 @@ class RowCells {
     std::vector<SourceRows::CellError> faults_; // `record` set as the row ends
 };
 
+// Adds a cell the records hold and libfreexl leaves out: a formula, a
+// truth value or an error.
+void addRecordCell(RowCells &cells, const xls::RecordCell &cell, std::string_view texts) {
+    if (!cell.error.empty())
+        cells.fault(cell.column, cell.error.front() == '#'
+                                     ? "the cell holds the error " + std::string(cell.error)
+                                     : std::string(cell.error));
+    else if (cell.kind == CellKind::Text)
+        cells.add(cell.column, CellKind::Text, texts.substr(cell.textBegin, cell.textSize));
+    else if (cell.kind != CellKind::Empty)
+        cells.add(cell.column, cell.kind, {}, cell.number, cell.format);
+}
+
+// Adds a cell as libfreexl gives it.
+void addFreexlCell(RowCells &cells, const xls::FreexlCells::Cell &value, bool dates1904) {
+    switch (value.type) {
+    case FREEXL_CELL_INT:
+        cells.add(value.column, CellKind::Number, {}, value.number);
+        break;
+    case FREEXL_CELL_DOUBLE:
+        if (std::isfinite(value.number))
+            cells.add(value.column, CellKind::Number, {}, value.number);
+        else
+            cells.fault(value.column, "a number that is not finite");
+        break;
+    case FREEXL_CELL_TEXT:
+    case FREEXL_CELL_SST_TEXT:
+        if (firstInvalidUtf8(value.text) != std::string_view::npos)
+            cells.fault(value.column, "a text that is not UTF-8");
+        else
+            cells.add(value.column, CellKind::Text, value.text);
+        break;
+    case FREEXL_CELL_DATE:
+    case FREEXL_CELL_DATETIME:
+    case FREEXL_CELL_TIME: {
+        const std::optional<double> serial = xls::serialOfDateText(value.text, dates1904);
+        if (!serial)
+            cells.fault(value.column, shown(value.text) + " is not a date a cell can hold");
+        else
+            cells.add(value.column, CellKind::Date, {}, *serial,
+                      value.type == FREEXL_CELL_DATE       ? kDateFormat
+                      : value.type == FREEXL_CELL_DATETIME ? kDateTimeFormat
+                                                           : kTimeFormat);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 } // namespace
 
 bool XlsReader::State::addRow(SourceRows &into, std::uint32_t row) {
@@ -299,55 +349,12 @@ bool XlsReader::State::addRow(SourceRows &into, std::uint32_t row) {
     while ((k < scanned.size() && scanned[k].row == row) || given != rowCells.cend()) {
         if (k < scanned.size() && scanned[k].row == row &&
             (given == rowCells.cend() || scanned[k].column <= given->column)) {
-            // A formula, a truth value or an error.
             const xls::RecordCell &cell = scanned[k++];
             if (given != rowCells.cend() && given->column == cell.column)
                 ++given;
-            if (!cell.error.empty())
-                cells.fault(cell.column, cell.error.front() == '#'
-                                             ? "the cell holds the error " + std::string(cell.error)
-                                             : std::string(cell.error));
-            else if (cell.kind == CellKind::Text)
-                cells.add(cell.column, CellKind::Text,
-                          std::string_view(scan.texts).substr(cell.textBegin, cell.textSize));
-            else if (cell.kind != CellKind::Empty)
-                cells.add(cell.column, cell.kind, {}, cell.number, cell.format);
-            continue;
-        }
-        const xls::FreexlCells::Cell &value = *given++;
-        switch (value.type) {
-        case FREEXL_CELL_INT:
-            cells.add(value.column, CellKind::Number, {}, value.number);
-            break;
-        case FREEXL_CELL_DOUBLE:
-            if (std::isfinite(value.number))
-                cells.add(value.column, CellKind::Number, {}, value.number);
-            else
-                cells.fault(value.column, "a number that is not finite");
-            break;
-        case FREEXL_CELL_TEXT:
-        case FREEXL_CELL_SST_TEXT:
-            if (firstInvalidUtf8(value.text) != std::string_view::npos)
-                cells.fault(value.column, "a text that is not UTF-8");
-            else
-                cells.add(value.column, CellKind::Text, value.text);
-            break;
-        case FREEXL_CELL_DATE:
-        case FREEXL_CELL_DATETIME:
-        case FREEXL_CELL_TIME: {
-            const std::optional<double> serial =
-                xls::serialOfDateText(value.text, globals.dates1904);
-            if (!serial)
-                cells.fault(value.column, shown(value.text) + " is not a date a cell can hold");
-            else
-                cells.add(value.column, CellKind::Date, {}, *serial,
-                          value.type == FREEXL_CELL_DATE       ? kDateFormat
-                          : value.type == FREEXL_CELL_DATETIME ? kDateTimeFormat
-                                                               : kTimeFormat);
-            break;
-        }
-        default:
-            break;
+            addRecordCell(cells, cell, scan.texts);
+        } else {
+            addFreexlCell(cells, *given++, globals.dates1904);
         }
     }
     nextScanned = k;

@@ -106,9 +106,15 @@ CompoundFile::CompoundFile(const FileBytes &file) : file_(file) {
     const std::uint32_t sectorSize = 1u << sectorShift_;
     miniCutoff_ = u32At(header + 0x38);
     sectors_ = file.size / sectorSize + (file.size % sectorSize != 0) - 1;
+    readFat(header);
+    readDirectory(u32At(header + 0x30));
+    readMiniFat(header);
+}
 
-    // The sectors of the allocation table: the first 109 in the header, the
-    // rest listed in sectors of their own, each ending with the next one.
+// The sectors of the allocation table: the first 109 in the header, the
+// rest listed in sectors of their own, each ending with the next one.
+std::vector<std::uint32_t> CompoundFile::fatSectors(const unsigned char *header) const {
+    const std::uint32_t sectorSize = 1u << sectorShift_;
     const std::uint32_t fatSectors = u32At(header + 0x2C);
     if (fatSectors > sectors_)
         throw BadCompoundFile{"more sectors of its table than the file has"};
@@ -119,53 +125,71 @@ CompoundFile::CompoundFile(const FileBytes &file) : file_(file) {
     std::uint32_t next = u32At(header + 0x44);
     for (std::uint64_t steps = 0; fatAt.size() < fatSectors; ++steps) {
         if (next > kMostRegularSector || steps > sectors_ ||
-            !file.readAt(sector.data(), sectorSize, sectorOffset(next)))
+            !file_.readAt(sector.data(), sectorSize, sectorOffset(next)))
             throw BadCompoundFile{"its table is cut short"};
         for (std::size_t i = 0; i + 1 < sectorSize / 4 && fatAt.size() < fatSectors; ++i)
             fatAt.push_back(u32At(sector.data() + 4 * i));
         next = u32At(sector.data() + sectorSize - 4);
     }
+    return fatAt;
+}
+
+void CompoundFile::readFat(const unsigned char *header) {
+    const std::vector<std::uint32_t> fatAt = fatSectors(header);
+    const std::uint32_t sectorSize = 1u << sectorShift_;
+    std::vector<unsigned char> sector(sectorSize);
     fat_.reserve(fatAt.size() * (sectorSize / 4));
     for (const std::uint32_t at : fatAt) {
-        if (at > kMostRegularSector || !file.readAt(sector.data(), sectorSize, sectorOffset(at)))
+        if (at > kMostRegularSector || !file_.readAt(sector.data(), sectorSize, sectorOffset(at)))
             throw BadCompoundFile{"a sector of its table beyond the file"};
         for (std::size_t i = 0; i < sectorSize / 4; ++i)
             fat_.push_back(u32At(sector.data() + 4 * i));
     }
+}
 
-    // The directory: 128 bytes an entry, the root first.
-    for (const std::uint64_t at : chain(u32At(header + 0x30), fat_, sectors_)) {
-        if (!file.readAt(sector.data(), sectorSize, at))
+// An entry of the directory, 128 bytes.
+CompoundFile::Entry CompoundFile::entryAt(const unsigned char *entry) const {
+    const std::size_t units = std::min<std::size_t>(u16At(entry + 64), 64) / 2;
+    Entry read{{}, entry[66], u32At(entry + 116), u32At(entry + 120)};
+    if (sectorShift_ == 12)
+        read.size |= std::uint64_t{u32At(entry + 124)} << 32;
+    for (std::size_t k = 0; k < units; ++k) {
+        const std::uint16_t unit = u16At(entry + 2 * k);
+        if (unit == 0)
+            break;
+        read.name += unit < 0x80 ? static_cast<char>(unit) : '?';
+    }
+    return read;
+}
+
+// The directory, from its first sector: the root first.
+void CompoundFile::readDirectory(std::uint32_t start) {
+    const std::uint32_t sectorSize = 1u << sectorShift_;
+    std::vector<unsigned char> sector(sectorSize);
+    for (const std::uint64_t at : chain(start, fat_, sectors_)) {
+        if (!file_.readAt(sector.data(), sectorSize, at))
             throw BadCompoundFile{"the file ends inside its directory"};
-        for (std::size_t i = 0; i + kEntryBytes <= sectorSize; i += kEntryBytes) {
-            const unsigned char *entry = sector.data() + i;
-            const std::size_t units = std::min<std::size_t>(u16At(entry + 64), 64) / 2;
-            Entry read{{}, entry[66], u32At(entry + 116), u32At(entry + 120)};
-            if (sectorShift_ == 12)
-                read.size |= std::uint64_t{u32At(entry + 124)} << 32;
-            for (std::size_t k = 0; k < units; ++k) {
-                const std::uint16_t unit = u16At(entry + 2 * k);
-                if (unit == 0)
-                    break;
-                read.name += unit < 0x80 ? static_cast<char>(unit) : '?';
-            }
-            entries_.push_back(std::move(read));
-        }
+        for (std::size_t i = 0; i + kEntryBytes <= sectorSize; i += kEntryBytes)
+            entries_.push_back(entryAt(sector.data() + i));
     }
     if (entries_.empty())
         throw BadCompoundFile{"an empty directory"};
+}
 
-    // The small streams, in sectors of 64 bytes within the root's stream.
+// The small streams, in sectors of 64 bytes within the root's stream.
+void CompoundFile::readMiniFat(const unsigned char *header) {
+    const std::uint32_t sectorSize = 1u << sectorShift_;
     const Entry &root = entries_.front();
     miniStream_ = chain(root.start, fat_, sectors_);
     const std::uint32_t miniFatSectors = u32At(header + 0x40);
-    if (miniFatSectors > 0) {
-        for (const std::uint64_t at : chain(u32At(header + 0x3C), fat_, miniFatSectors)) {
-            if (!file.readAt(sector.data(), sectorSize, at))
-                throw BadCompoundFile{"the file ends inside its table of small streams"};
-            for (std::size_t i = 0; i < sectorSize / 4; ++i)
-                miniFat_.push_back(u32At(sector.data() + 4 * i));
-        }
+    if (miniFatSectors == 0)
+        return;
+    std::vector<unsigned char> sector(sectorSize);
+    for (const std::uint64_t at : chain(u32At(header + 0x3C), fat_, miniFatSectors)) {
+        if (!file_.readAt(sector.data(), sectorSize, at))
+            throw BadCompoundFile{"the file ends inside its table of small streams"};
+        for (std::size_t i = 0; i < sectorSize / 4; ++i)
+            miniFat_.push_back(u32At(sector.data() + 4 * i));
     }
 }
 

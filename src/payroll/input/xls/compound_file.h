@@ -79,6 +79,11 @@ class CompoundFile {
     std::vector<std::uint64_t> chain(std::uint32_t start, const std::vector<std::uint32_t> &table,
                                      std::uint64_t most) const;
     std::uint64_t sectorOffset(std::uint32_t sector) const;
+    std::vector<std::uint32_t> fatSectors(const unsigned char *header) const;
+    void readFat(const unsigned char *header);
+    Entry entryAt(const unsigned char *entry) const;
+    void readDirectory(std::uint32_t start);
+    void readMiniFat(const unsigned char *header);
 
     const FileBytes &file_;
     std::uint32_t sectorShift_ = 9;

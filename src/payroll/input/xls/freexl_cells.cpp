@@ -85,12 +85,10 @@ class Sender {
     std::size_t used_ = 0;
 };
 
-// The process's whole work: libfreexl opens the workbook, and the rows go
-// through the pipe.
-[[noreturn]] void sendCells(int fd, int out, std::uint16_t sheet, const std::vector<bool> &rows) {
-    // Not the handlers of the program, which remove its output's file, nor
-    // any that report a crash: this process ends as a signal says, without a
-    // core, or when its reader has gone.
+// Not the handlers of the program, which remove its output's file, nor any
+// that report a crash: this process ends as a signal says, without a core,
+// or when its reader has gone, or after kFreexlSeconds of work.
+void standAlone() {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
         std::signal(signal, SIG_DFL);
     std::signal(SIGPIPE, SIG_IGN);
@@ -101,55 +99,77 @@ class Sender {
     const rlimit seconds{kFreexlSeconds, kFreexlSeconds}, noCore{0, 0};
     ::setrlimit(RLIMIT_CPU, &seconds);
     ::setrlimit(RLIMIT_CORE, &noCore);
-    Sender sender(out);
-    const void *handle = nullptr;
+}
+
+// libfreexl opens the workbook and selects the sheet: its status, and the
+// sheet's rows and columns when it is FREEXL_OK.
+int openSheet(int fd, std::uint16_t sheet, const void *&handle, std::uint32_t &height,
+              std::uint16_t &width) {
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
     int status = freexl_open(path.c_str(), &handle);
-    std::uint32_t height = 0;
-    std::uint16_t width = 0;
     if (status == FREEXL_OK && freexl_select_active_worksheet(handle, sheet) != FREEXL_OK)
         status = FREEXL_BIFF_ILLEGAL_SHEET_INDEX;
     if (status == FREEXL_OK && freexl_worksheet_dimensions(handle, &height, &width) != FREEXL_OK)
         status = FREEXL_BIFF_UNSELECTED_SHEET;
+    return status;
+}
+
+struct HeldCell {
+    std::uint16_t column;
+    FreeXL_CellValue value;
+};
+
+void sendCell(Sender &sender, const HeldCell &cell) {
+    sender.put(cell.column);
+    sender.put(cell.value.type);
+    if (isText(cell.value.type)) {
+        const char *text = cell.value.value.text_value ? cell.value.value.text_value : "";
+        const std::uint32_t length =
+            static_cast<std::uint32_t>(std::min<std::size_t>(std::strlen(text), kMostTextBytes));
+        sender.put(length);
+        sender.put(text, length);
+    } else if (cell.value.type == FREEXL_CELL_INT) {
+        sender.put(cell.value.value.int_value);
+    } else {
+        sender.put(cell.value.value.double_value);
+    }
+}
+
+// Sends the row's cells that are not empty; `held` is room for them.
+void sendRow(Sender &sender, const void *handle, std::uint32_t row, std::uint32_t height,
+             std::uint16_t width, std::vector<HeldCell> &held) {
+    held.clear();
+    for (std::uint32_t column = 0; row < height && column < width; ++column) {
+        FreeXL_CellValue value;
+        if (freexl_get_cell_value(handle, row, static_cast<std::uint16_t>(column), &value) ==
+                FREEXL_OK &&
+            value.type != FREEXL_CELL_NULL)
+            held.push_back({static_cast<std::uint16_t>(column), value});
+    }
+    sender.put(row);
+    sender.put(static_cast<std::uint16_t>(held.size()));
+    for (const HeldCell &cell : held)
+        sendCell(sender, cell);
+}
+
+// The process's whole work: libfreexl opens the workbook, and the rows go
+// through the pipe.
+[[noreturn]] void sendCells(int fd, int out, std::uint16_t sheet, const std::vector<bool> &rows) {
+    standAlone();
+    Sender sender(out);
+    const void *handle = nullptr;
+    std::uint32_t height = 0;
+    std::uint16_t width = 0;
+    const int status = openSheet(fd, sheet, handle, height, width);
     sender.put(status);
     if (status != FREEXL_OK) {
         sender.flush();
         ::_exit(0);
     }
-    struct Held {
-        std::uint16_t column;
-        FreeXL_CellValue value;
-    };
-    std::vector<Held> held;
-    for (std::uint32_t row = 0; row < rows.size(); ++row) {
-        if (!rows[row])
-            continue;
-        held.clear();
-        for (std::uint32_t column = 0; row < height && column < width; ++column) {
-            FreeXL_CellValue value;
-            if (freexl_get_cell_value(handle, row, static_cast<std::uint16_t>(column), &value) ==
-                    FREEXL_OK &&
-                value.type != FREEXL_CELL_NULL)
-                held.push_back({static_cast<std::uint16_t>(column), value});
-        }
-        sender.put(row);
-        sender.put(static_cast<std::uint16_t>(held.size()));
-        for (const Held &cell : held) {
-            sender.put(cell.column);
-            sender.put(cell.value.type);
-            if (isText(cell.value.type)) {
-                const char *text = cell.value.value.text_value ? cell.value.value.text_value : "";
-                const std::uint32_t length = static_cast<std::uint32_t>(
-                    std::min<std::size_t>(std::strlen(text), kMostTextBytes));
-                sender.put(length);
-                sender.put(text, length);
-            } else if (cell.value.type == FREEXL_CELL_INT) {
-                sender.put(cell.value.value.int_value);
-            } else {
-                sender.put(cell.value.value.double_value);
-            }
-        }
-    }
+    std::vector<HeldCell> held;
+    for (std::uint32_t row = 0; row < rows.size(); ++row)
+        if (rows[row])
+            sendRow(sender, handle, row, height, width, held);
     sender.put(kEndOfRows);
     sender.flush();
     ::_exit(0); // libfreexl's memory goes with the process, unfreed

@@ -137,6 +137,178 @@ std::size_t takeCharacters(const std::vector<unsigned char> &body, std::size_t a
     return count * width;
 }
 
+// Whether the record is of a row or of a cell, which marks its row stored.
+bool isRowOrCell(std::uint16_t type) {
+    switch (type) {
+    case kRow:
+    case kBlank:
+    case kMulBlank:
+    case kNumber:
+    case kRk:
+    case kMulRk:
+    case kLabel:
+    case kLabelSst:
+    case kRString:
+    case kBoolErr:
+    case kFormula:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The cells of a sheet's records, one record at a time.
+class SheetScanner {
+  public:
+    explicit SheetScanner(SheetScan &scan) : scan_(scan) {}
+
+    // Takes the sheet's next record; false at the sheet's end.
+    bool take(const Record &record) {
+        if (record.type == kBof) {
+            ++depth_;
+            return true;
+        }
+        if (record.type == kEof)
+            return depth_-- != 0;
+        if (depth_ > 0)
+            return true;
+        if (!takeTextPart(record) && isRowOrCell(record.type))
+            takeCell(record);
+        return true;
+    }
+    // The records have ended.
+    void finish() {
+        if (awaitingText_ != kNone)
+            endText();
+    }
+
+  private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+    bool takeTextPart(const Record &record);
+    void takeCell(const Record &record);
+    void takeFormulaValue(const unsigned char *value, RecordCell &cell);
+    void endText();
+
+    SheetScan &scan_;
+    Utf16Text utf16_;
+    std::size_t awaitingText_ = kNone; // a formula's text, in the STRING after it
+    std::string units_;                // of the text being read
+    std::size_t unitsLeft_ = 0;        // characters of it in CONTINUE records
+    int depth_ = 0;                    // inside an embedded chart's records
+};
+
+// Takes the record when it holds a part of the text awaited; false when
+// it does not.
+bool SheetScanner::takeTextPart(const Record &record) {
+    if (record.type == kContinue && awaitingText_ != kNone && unitsLeft_ > 0) {
+        // The rest of the text, after a byte that says how wide.
+        const bool wide = !record.body.empty() && (record.body[0] & 1) != 0;
+        const std::size_t before = units_.size();
+        takeCharacters(record.body, 1, unitsLeft_, wide, units_);
+        unitsLeft_ -= (units_.size() - before) / 2;
+        if (unitsLeft_ == 0 || units_.size() == before)
+            endText();
+        return true;
+    }
+    if (record.type == kString && awaitingText_ != kNone) {
+        const std::size_t count = u16At(record.body, 0);
+        const bool wide = record.body.size() > 2 && (record.body[2] & 1) != 0;
+        takeCharacters(record.body, 3, count, wide, units_);
+        unitsLeft_ = count - units_.size() / 2;
+        if (unitsLeft_ == 0)
+            endText();
+        return true;
+    }
+    return false;
+}
+
+// A record of a row or a cell: its row is stored; a formula's value, a
+// truth value or an error value is kept.
+void SheetScanner::takeCell(const Record &record) {
+    if (awaitingText_ != kNone)
+        endText(); // a text of a formula that came without its STRING
+    const std::uint16_t row = u16At(record.body, 0);
+    const std::uint16_t column = u16At(record.body, 2);
+    if (record.body.size() < 4 || (record.type != kRow && column >= kColumns))
+        return;
+    scan_.storedRows[row] = true;
+    if (record.type != kBoolErr && record.type != kFormula)
+        return;
+    if (record.body.size() < (record.type == kFormula ? 14u : 8u))
+        throw BadRecords{"a cell's record cut short"};
+    RecordCell cell;
+    cell.row = row;
+    cell.column = column;
+    cell.xf = u16At(record.body, 4);
+    const unsigned char *value = record.body.data() + 6;
+    if (record.type != kBoolErr)
+        takeFormulaValue(value, cell);
+    else if (value[1] != 0)
+        cell.error = errorText(value[0]);
+    else
+        cell.kind = CellKind::Truth, cell.number = value[0] != 0 ? 1 : 0;
+    scan_.cells.push_back(cell);
+}
+
+// The 8 bytes of a formula's value: a number, or what they say instead.
+void SheetScanner::takeFormulaValue(const unsigned char *value, RecordCell &cell) {
+    if (value[6] == 0xFF && value[7] == 0xFF) {
+        // Not a number: what its first byte says.
+        switch (value[0]) {
+        case 0: // a text, in the STRING record after it
+            awaitingText_ = scan_.cells.size();
+            break;
+        case 1:
+            cell.kind = CellKind::Truth, cell.number = value[2] != 0 ? 1 : 0;
+            break;
+        case 2:
+            cell.error = errorText(value[2]);
+            break;
+        default: // a text of nothing
+            break;
+        }
+        return;
+    }
+    std::memcpy(&cell.number, value, sizeof cell.number); // little-endian, as the host
+    if (std::isfinite(cell.number))
+        cell.kind = CellKind::Number;
+    else
+        cell.error = "a number that is not finite";
+}
+
+// The text awaited is whole: its cell holds it.
+void SheetScanner::endText() {
+    RecordCell &cell = scan_.cells[awaitingText_];
+    cell.textBegin = static_cast<std::uint32_t>(scan_.texts.size());
+    if (utf16_.append(units_, scan_.texts)) {
+        cell.kind = CellKind::Text;
+        cell.textSize = static_cast<std::uint32_t>(scan_.texts.size() - cell.textBegin);
+    } else {
+        cell.kind = CellKind::Empty;
+        cell.error = "a text that is not UTF-16 (half of a pair of surrogates)";
+    }
+    awaitingText_ = kNone;
+    units_.clear();
+    unitsLeft_ = 0;
+}
+
+// Sorts the cells by row and column; of a cell stored twice, the later one
+// is kept.
+void keepLastOfEach(std::vector<RecordCell> &cells) {
+    std::stable_sort(cells.begin(), cells.end(), [](const auto &a, const auto &b) {
+        return a.row != b.row ? a.row < b.row : a.column < b.column;
+    });
+    const auto same = [](const RecordCell &a, const RecordCell &b) {
+        return a.row == b.row && a.column == b.column;
+    };
+    std::vector<RecordCell> unique;
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        if (i + 1 == cells.size() || !same(cells[i], cells[i + 1]))
+            unique.push_back(cells[i]);
+    cells = std::move(unique);
+}
+
 } // namespace
 
 std::optional<NumberFormat> Globals::dateFormat(std::uint16_t xf) const {
@@ -214,133 +386,11 @@ SheetScan scanSheet(CompoundStream &stream, const Globals &globals, std::size_t 
     Record record;
     if (!nextRecord(stream, record) || record.type != kBof)
         throw BadRecords{"a sheet whose records do not start where the workbook says"};
-
-    Utf16Text utf16;
-    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-    std::size_t awaitingText = kNone; // a formula's text, in the STRING after it
-    std::string units;                // of the text being read
-    std::size_t unitsLeft = 0;        // characters of it in CONTINUE records
-    int depth = 0;                    // inside an embedded chart's records
-    const auto endText = [&] {
-        RecordCell &cell = scan.cells[awaitingText];
-        cell.textBegin = static_cast<std::uint32_t>(scan.texts.size());
-        if (utf16.append(units, scan.texts)) {
-            cell.kind = CellKind::Text;
-            cell.textSize = static_cast<std::uint32_t>(scan.texts.size() - cell.textBegin);
-        } else {
-            cell.kind = CellKind::Empty;
-            cell.error = "a text that is not UTF-16 (half of a pair of surrogates)";
-        }
-        awaitingText = kNone;
-        units.clear();
-        unitsLeft = 0;
-    };
-    while (nextRecord(stream, record)) {
-        if (record.type == kBof) {
-            ++depth;
-            continue;
-        }
-        if (record.type == kEof) {
-            if (depth-- == 0)
-                break;
-            continue;
-        }
-        if (depth > 0)
-            continue;
-        if (record.type == kContinue && awaitingText != kNone && unitsLeft > 0) {
-            // The rest of the text, after a byte that says how wide.
-            const bool wide = !record.body.empty() && (record.body[0] & 1) != 0;
-            const std::size_t before = units.size();
-            takeCharacters(record.body, 1, unitsLeft, wide, units);
-            unitsLeft -= (units.size() - before) / 2;
-            if (unitsLeft == 0 || units.size() == before)
-                endText();
-            continue;
-        }
-        if (record.type == kString && awaitingText != kNone) {
-            const std::size_t count = u16At(record.body, 0);
-            const bool wide = record.body.size() > 2 && (record.body[2] & 1) != 0;
-            takeCharacters(record.body, 3, count, wide, units);
-            unitsLeft = count - units.size() / 2;
-            if (unitsLeft == 0)
-                endText();
-            continue;
-        }
-        switch (record.type) {
-        case kRow:
-        case kBlank:
-        case kMulBlank:
-        case kNumber:
-        case kRk:
-        case kMulRk:
-        case kLabel:
-        case kLabelSst:
-        case kRString:
-        case kBoolErr:
-        case kFormula:
-            break;
-        default:
-            continue;
-        }
-        if (awaitingText != kNone)
-            endText(); // a text of a formula that came without its STRING
-        const std::uint16_t row = u16At(record.body, 0);
-        const std::uint16_t column = u16At(record.body, 2);
-        if (record.body.size() < 4 || (record.type != kRow && column >= kColumns))
-            continue;
-        scan.storedRows[row] = true;
-        if (record.type != kBoolErr && record.type != kFormula)
-            continue;
-        if (record.body.size() < (record.type == kFormula ? 14u : 8u))
-            throw BadRecords{"a cell's record cut short"};
-        RecordCell cell;
-        cell.row = row;
-        cell.column = column;
-        cell.xf = u16At(record.body, 4);
-        const unsigned char *value = record.body.data() + 6;
-        if (record.type == kBoolErr) {
-            if (value[1] != 0)
-                cell.error = errorText(value[0]);
-            else
-                cell.kind = CellKind::Truth, cell.number = value[0] != 0 ? 1 : 0;
-        } else if (value[6] == 0xFF && value[7] == 0xFF) {
-            // Not a number: what its first byte says.
-            switch (value[0]) {
-            case 0: // a text, in the STRING record after it
-                awaitingText = scan.cells.size();
-                break;
-            case 1:
-                cell.kind = CellKind::Truth, cell.number = value[2] != 0 ? 1 : 0;
-                break;
-            case 2:
-                cell.error = errorText(value[2]);
-                break;
-            default: // a text of nothing
-                break;
-            }
-        } else {
-            std::memcpy(&cell.number, value, sizeof cell.number); // little-endian, as the host
-            if (std::isfinite(cell.number))
-                cell.kind = CellKind::Number;
-            else
-                cell.error = "a number that is not finite";
-        }
-        scan.cells.push_back(cell);
+    SheetScanner scanner(scan);
+    while (nextRecord(stream, record) && scanner.take(record)) {
     }
-    if (awaitingText != kNone)
-        endText();
-    // A cell stored twice is the later one.
-    std::stable_sort(scan.cells.begin(), scan.cells.end(), [](const auto &a, const auto &b) {
-        return a.row != b.row ? a.row < b.row : a.column < b.column;
-    });
-    const auto same = [](const RecordCell &a, const RecordCell &b) {
-        return a.row == b.row && a.column == b.column;
-    };
-    std::vector<RecordCell> unique;
-    for (std::size_t i = 0; i < scan.cells.size(); ++i)
-        if (i + 1 == scan.cells.size() || !same(scan.cells[i], scan.cells[i + 1]))
-            unique.push_back(scan.cells[i]);
-    scan.cells = std::move(unique);
+    scanner.finish();
+    keepLastOfEach(scan.cells);
     return scan;
 }
 
