@@ -3,8 +3,9 @@
 # build-bench-plan/, generates a payroll of ROWS rows (a name, the pay, the
 # months left and the bonuses already paid), and times, in turn:
 #   CSV in, workbook out (the rows and their ten plan columns written);
-#   that workbook in, CSV out (fourteen columns read, the plan appended again);
-#   that workbook in, workbook out.
+#   that workbook in, CSV out (fourteen columns read, the earlier plan's ten
+#   replaced by a new one, --replace-plan);
+#   that workbook in, workbook out (the same).
 # Prints the median wall time of each over RUNS runs and its peak memory
 # (maximum resident set). Not run by the tests.
 #
@@ -48,6 +49,8 @@ printf "%d rows: CSV %.1f MiB, workbook %.1f MiB; median of %d runs, peak reside
     "$rows" "$(stat -c %s "$work/payroll.csv" | awk '{ print $1 / 1048576 }')" \
     "$(stat -c %s "$work/payroll.xlsx" | awk '{ print $1 / 1048576 }')" "$runs"
 time_runs "CSV in, workbook out" "$program" --quiet -o "$work/out.xlsx" "$work/payroll.csv"
-time_runs "workbook in, CSV out" "$program" --quiet -o "$work/out.csv" "$work/payroll.xlsx"
-time_runs "workbook in, workbook out" "$program" --quiet -o "$work/out2.xlsx" "$work/payroll.xlsx"
+time_runs "workbook in, CSV out" "$program" --quiet --replace-plan -o "$work/out.csv" \
+    "$work/payroll.xlsx"
+time_runs "workbook in, workbook out" "$program" --quiet --replace-plan -o "$work/out2.xlsx" \
+    "$work/payroll.xlsx"
 time_runs "CSV in, CSV out (for scale)" "$program" --quiet -o "$work/out2.csv" "$work/payroll.csv"
