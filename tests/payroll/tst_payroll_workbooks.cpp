@@ -268,8 +268,9 @@ void TestPayrollWorkbooks::hireDatesStayDates_data() {
 
 // A staff list with a hire date, shown as 2015-03-01 in the format of the
 // row: planned to a workbook, the date is there in the same format; planned
-// to CSV it is its serial day, 42064 (from 1899-12-30, 115 years of 365 days
-// and 28 leap days to 2015-01-01, then 31 + 28 days).
+// to CSV it is 2015-03-01 whatever its format (its serial day is 42064: from
+// 1899-12-30, 115 years of 365 days and 28 leap days to 2015-01-01, then 31 +
+// 28 days).
 void TestPayrollWorkbooks::hireDatesStayDates() {
     QFETCH(QByteArray, format);
     QFETCH(QString, shown);
@@ -300,8 +301,8 @@ void TestPayrollWorkbooks::hireDatesStayDates() {
     QCOMPARE(csv.status, 0);
     QCOMPARE(csv.out, QByteArray("姓名,入职日期,待发薪金,剩余月份数,月薪,多一分月数,多一分月税,"
                                  "月税,一次性奖金,奖金税,总税,已扣税,全按月薪总税,节税\n"
-                                 "张三,42064,5000,1,5000.00,0,45.00,45.00,0.00,0.00,45.00,0.00,"
-                                 "45.00,0.00\n"));
+                                 "张三,2015-03-01,5000,1,5000.00,0,45.00,45.00,0.00,0.00,45.00,"
+                                 "0.00,45.00,0.00\n"));
     const QString out = path("planned-" + QFileInfo(in).fileName());
     QCOMPARE(runPlan({"-q", "-o", out, in}).status, 0);
     QCOMPARE(numberFormatOf(out, "B2"), shown);

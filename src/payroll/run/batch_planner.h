@@ -155,7 +155,8 @@ template <RowPlanner Planner> class BatchPlanner {
                 for (std::size_t i = 0; i < context_.carried.size(); ++i) {
                     if (i > 0)
                         text += context_.separator;
-                    appendCellField(text, row[context_.carried[i]], context_.separator);
+                    appendCellField(text, row[context_.carried[i]], row.records.formats,
+                                    context_.separator);
                 }
             }
             appendPlanFields(text, values, context_.separator);
