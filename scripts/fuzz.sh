@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the four libFuzzer targets of fuzz/ with clang into build-fuzz/ and
+# Builds the five libFuzzer targets of fuzz/ with clang into build-fuzz/ and
 # runs each for a bounded time: the reading and writing rules, the commands
-# on arbitrary field texts, then the payroll's CSV and workbook readers.
+# on arbitrary field texts, then the payroll's CSV and workbook readers and
+# the number formats of a workbook's cells.
 #
 #   scripts/fuzz.sh [SECONDS]      seconds per fuzzer; default $FUZZ_SECONDS or 60
 #
@@ -27,7 +28,7 @@ cmake --build "$build"
 export UBSAN_OPTIONS=print_stacktrace=1
 
 status=0
-for name in amount_text commands csv_reader workbook_reader; do
+for name in amount_text commands csv_reader workbook_reader number_format; do
     corpus="$build/corpus/$name"     # grows from run to run, outside git
     artifacts="$build/artifacts/$name"
     log="$build/fuzz_$name.log"
