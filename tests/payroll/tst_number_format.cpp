@@ -96,6 +96,9 @@ void TestNumberFormat::shown_data() {
         << QByteArray("[DBNum1]0") << 12.0 << QByteArray("12");
     QTest::newRow("a quote left open") << QByteArray("0\"x") << 12.25 << QByteArray("12.25");
     QTest::newRow("a built-in of a locale, 5") << QByteArray("#5") << 12.0 << QByteArray("12");
+    QTest::newRow("a code of 255 characters")
+        << QByteArray(255, '0') << 12.0 << QByteArray(253, '0') + "12";
+    QTest::newRow("a code of 256 characters") << QByteArray(256, '0') << 12.0 << QByteArray("12");
 
     // Dates: in ISO form, whatever their format.
     QTest::newRow("built-in 14") << QByteArray("#14") << 42064.0 << QByteArray("2015-03-01");

@@ -128,6 +128,10 @@ char elapsedUnit(std::string_view inside) {
     return unit;
 }
 
+// Spreadsheets take a code of 255 characters at most; a longer one would
+// only make a cell's text long.
+constexpr std::size_t kMostCodeUnits = 255;
+
 // The characters a number's format shows as they are, unquoted; / is a
 // fraction's.
 constexpr std::string_view kPlainLiterals = "$-+():!^&'~{}<>= ";
@@ -181,7 +185,7 @@ constexpr std::int64_t kDayOf1970 = 25569;
 
 ShownFormat ShownFormat::ofCode(std::string_view code) {
     std::vector<std::string_view> sections;
-    if (!splitSections(code, sections) || sections.size() > 4)
+    if (utf16Units(code) > kMostCodeUnits || !splitSections(code, sections) || sections.size() > 4)
         return {};
     // The one for texts is the last, whichever it is; past three, the fourth.
     if (sections.size() == 4 || isTextSection(sections.back()))

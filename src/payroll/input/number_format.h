@@ -34,7 +34,8 @@ FifteenDigits fifteenDigitsOf(double number);
 //   zero, the second for negative ones (without a sign of its own), the third
 //   for zero; colours, and locales in brackets, show nothing;
 // - General, text (@), and what is not understood (fractions, exponents,
-//   conditions, other numerals) as the shortest decimal.
+//   conditions, other numerals, a code longer than the 255 characters that
+//   spreadsheets take) as the shortest decimal.
 class ShownFormat {
   public:
     ShownFormat() = default; // General
