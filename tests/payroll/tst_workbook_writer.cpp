@@ -554,6 +554,9 @@ void TestWorkbookWriter::numbersKeepTheirFormats_data() {
     const QByteArray longCode = "0\"" + QByteArray(125, 'x') + "\"";
     QTest::newRow("a code too long to write") << 166 << longCode << 12.0 << "A2=n:12;B2=n:12.5"
                                               << "1-1:8";
+    QTest::newRow("a built-in id that none is")
+        << 300 << QByteArray() << 12.0 << "A2=n:12;B2=n:12.5"
+        << "1-1:8";
 }
 
 // Numbers written with the number formats they came with, as wide as they
@@ -595,7 +598,7 @@ void TestWorkbookWriter::numbersKeepTheirFormats() {
     QCOMPARE(numbers[0].number, number);
     // The library numbers the codes of its own from 164.
     const NumberFormat &kept = records.formats[numbers[0].format];
-    if (code.size() >= 128)
+    if (!cells.section(';', 0, 0).contains(" ["))
         QCOMPARE(numbers[0].format, std::uint32_t{0});
     else if (code.isEmpty())
         QCOMPARE(kept, NumberFormat(id, {}));

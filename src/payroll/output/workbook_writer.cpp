@@ -349,9 +349,12 @@ struct WorkbookOutput::State {
         writeNumber(column, number, nullptr, numberWidth(number));
     }
 
-    // A number in its format of the input, as wide as the format shows it.
+    // A number in its format of the input, as wide as the format shows it;
+    // as General where the input names a built-in format that none is.
     void writeShown(lxw_col_t column, double number, const NumberFormat &format) {
-        lxw_format *const kept = dateFormat(format);
+        constexpr int kLastBuiltIn = 81;
+        lxw_format *const kept =
+            format.builtIn() && format.id > kLastBuiltIn ? nullptr : dateFormat(format);
         if (!kept)
             return writeNumber(column, number, nullptr, numberWidth(number));
         std::string shown;
