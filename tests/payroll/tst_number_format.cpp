@@ -145,6 +145,8 @@ void TestNumberFormat::shown_data() {
     QTest::newRow("built-in 46, [h]:mm:ss")
         << QByteArray("#46") << 1.5 + 61.0 / 86400 << QByteArray("36:01:01");
     QTest::newRow("[mm]:ss") << QByteArray("[mm]:ss") << 0.5 << QByteArray("720:00");
+    QTest::newRow("[h]:mm:ss.00") << QByteArray("[h]:mm:ss.00") << 1 + 0.864 / 86400
+                                  << QByteArray("24:00:00.86");
     QTest::newRow("[h]\"小时\"") << QByteArray("[h]\"小时\"") << 2.0 << QByteArray("48小时");
     QTest::newRow("[h] of a negative time") << QByteArray("[h]:mm") << -1.5 << QByteArray("-1.5");
     QTest::newRow("[mm]:hh, hours within minutes")

@@ -428,7 +428,6 @@ ShownFormat::Found ShownFormat::parseTime(std::string_view code) {
             if (zeros > 3 || decimals != 0)
                 return Found::NotUnderstood;
             decimals = static_cast<int>(zeros);
-            addText(".");
             pieces.emplace_back(Part::Fraction, static_cast<unsigned char>(zeros));
             i += 1 + zeros;
         } else {

@@ -60,7 +60,7 @@ class ShownFormat {
         Hours,   // of elapsed time: hours, minutes, seconds, at least `width` digits
         Minutes,
         Seconds,
-        Fraction, // of elapsed time: `width` decimals of a second
+        Fraction, // of elapsed time: the point and `width` decimals of a second
     };
     enum class Shape : unsigned char { General, Number, Date, DateTime, Time, Elapsed };
     struct Piece {
