@@ -87,6 +87,10 @@ void TestNumberFormat::shown_data() {
     QTest::newRow("General") << QByteArray("General") << 0.1 + 0.2
                              << QByteArray("0.30000000000000004");
     QTest::newRow("built-in 0") << QByteArray("#0") << 1234.56 << QByteArray("1234.56");
+    QTest::newRow("G/通用格式, General in Chinese")
+        << QByteArray("G/通用格式") << 1234.56 << QByteArray("1234.56");
+    QTest::newRow("G/通用格式\"元\"")
+        << QByteArray("G/通用格式\"元\"") << 12.5 << QByteArray("12.5元");
     QTest::newRow("@") << QByteArray("@") << 12.5 << QByteArray("12.5");
     QTest::newRow("built-in 49, text") << QByteArray("#49") << 12.0 << QByteArray("12");
     QTest::newRow("0.00E+00") << QByteArray("0.00E+00") << 1234.5 << QByteArray("1234.5");

@@ -128,6 +128,15 @@ char elapsedUnit(std::string_view inside) {
     return unit;
 }
 
+// The length of General at the start of a code, in English or as a Chinese
+// spreadsheet names it (G/通用格式); 0 where it is not there.
+std::size_t generalLength(std::string_view code) {
+    static constexpr std::string_view kChinese = "G/通用格式";
+    if (equalsIgnoringAsciiCase(code.substr(0, 7), "general"))
+        return 7;
+    return code.starts_with(kChinese) ? kChinese.size() : 0;
+}
+
 // Spreadsheets take a code of 255 characters at most; a longer one would
 // only make a cell's text long.
 constexpr std::size_t kMostCodeUnits = 255;
@@ -342,10 +351,10 @@ bool ShownFormat::parseNumber(std::string_view code, Section &section) {
                 section.shift += 2;
             addText(code.substr(i, 1));
             ++i;
-        } else if (equalsIgnoringAsciiCase(code.substr(i, 7), "general") && !general) {
+        } else if (const std::size_t length = generalLength(code.substr(i)); length && !general) {
             general = true;
             pieces.emplace_back(Part::General);
-            i += 7;
+            i += length;
         } else if (static_cast<unsigned char>(c) >= 0x80) {
             const std::size_t length = characterLength(code, i);
             addText(code.substr(i, length));

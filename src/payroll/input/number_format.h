@@ -32,10 +32,12 @@ FifteenDigits fifteenDigitsOf(double number);
 //   thousands separators (#,##0.00: 1234.50), which would make a field that
 //   readers of amounts refuse; the first section for positive numbers and
 //   zero, the second for negative ones (without a sign of its own), the third
-//   for zero; colours, and locales in brackets, show nothing;
-// - General, text (@), and what is not understood (fractions, exponents,
-//   conditions, other numerals, a code longer than the 255 characters that
-//   spreadsheets take) as the shortest decimal.
+//   for zero; colours, and locales in brackets, show nothing, a currency in
+//   brackets its symbol ([$¥-804]: ¥);
+// - General (G/通用格式 in a Chinese spreadsheet's words), text (@), and what
+//   is not understood (fractions, exponents, conditions, other numerals, a
+//   code longer than the 255 characters that spreadsheets take) as the
+//   shortest decimal.
 class ShownFormat {
   public:
     ShownFormat() = default; // General
