@@ -1,7 +1,8 @@
 // Arbitrary bytes as a workbook: the reader either refuses them with a
 // one-line message or hands over records of cells whose texts are UTF-8,
-// whose numbers are finite and whose dates have a format of the records',
-// lines that go forward and errors of their records' cells.
+// whose numbers are finite and whose dates and formatted numbers have a
+// format of the records' that shows them as UTF-8, lines that go forward and
+// errors of their records' cells.
 
 #include "payroll/input/workbook_reader.h"
 #include "payroll/text/errors.h"
@@ -66,6 +67,15 @@ void readAll(std::string_view input) {
                     fail("a number that is not finite");
                 if (cell.kind == CellKind::Date && cell.format >= records.formats.size())
                     fail("a date's format beyond the records' formats");
+                if (cell.kind == CellKind::Number && cell.format != 0 &&
+                    cell.format >= records.formats.size())
+                    fail("a number's format beyond the records' formats");
+                if (const NumberFormat *format = shownFormatOf(cell, records.formats)) {
+                    std::string shown;
+                    format->shown.append(shown, cell.number);
+                    if (firstInvalidUtf8(shown) != std::string_view::npos)
+                        fail("a number shown as text that is not UTF-8", shown);
+                }
             }
             for (; nextError < records.errors.size() && records.errors[nextError].record == i;
                  ++nextError) {

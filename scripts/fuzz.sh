@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the five libFuzzer targets of fuzz/ with clang into build-fuzz/ and
 # runs each for a bounded time: the reading and writing rules, the commands
-# on arbitrary field texts, then the payroll's CSV, workbook and .xls readers.
+# on arbitrary field texts, then the payroll's CSV, workbook and .xls readers
+# and the number formats of a workbook's cells.
 #
 #   scripts/fuzz.sh [SECONDS]      seconds per fuzzer; default $FUZZ_SECONDS or 60
 #
@@ -29,7 +30,7 @@ export UBSAN_OPTIONS=print_stacktrace=1
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 
 status=0
-for name in amount_text commands csv_reader workbook_reader xls_reader; do
+for name in amount_text commands csv_reader workbook_reader xls_reader number_format; do
     corpus="$build/corpus/$name"     # grows from run to run, outside git
     artifacts="$build/artifacts/$name"
     log="$build/fuzz_$name.log"

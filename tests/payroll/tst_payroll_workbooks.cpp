@@ -27,6 +27,8 @@ class TestPayrollWorkbooks : public QObject {
     void aWorkbookOutReadsBackWithItsKinds();
     void hireDatesStayDates_data();
     void hireDatesStayDates();
+    void aStaffListAsItsSheetShowsIt();
+    void amountsOfMoreDecimalsAreRefused();
     void badCellsAreToldByReference();
     void aTitleAboveTheHeader();
     void aWorkbookWrittenReadsBackWhole();
@@ -274,8 +276,9 @@ void TestPayrollWorkbooks::hireDatesStayDates_data() {
 
 // A staff list with a hire date, shown as 2015-03-01 in the format of the
 // row: planned to a workbook, the date is there in the same format; planned
-// to CSV it is its serial day, 42064 (from 1899-12-30, 115 years of 365 days
-// and 28 leap days to 2015-01-01, then 31 + 28 days).
+// to CSV it is 2015-03-01 whatever its format (its serial day is 42064: from
+// 1899-12-30, 115 years of 365 days and 28 leap days to 2015-01-01, then 31 +
+// 28 days).
 void TestPayrollWorkbooks::hireDatesStayDates() {
     QFETCH(QByteArray, format);
     QFETCH(QString, shown);
@@ -306,12 +309,92 @@ void TestPayrollWorkbooks::hireDatesStayDates() {
     QCOMPARE(csv.status, 0);
     QCOMPARE(csv.out, QByteArray("姓名,入职日期,待发薪金,剩余月份数,月薪,多一分月数,多一分月税,"
                                  "月税,一次性奖金,奖金税,总税,已扣税,全按月薪总税,节税\n"
-                                 "张三,42064,5000,1,5000.00,0,45.00,45.00,0.00,0.00,45.00,0.00,"
-                                 "45.00,0.00\n"));
+                                 "张三,2015-03-01,5000,1,5000.00,0,45.00,45.00,0.00,0.00,45.00,"
+                                 "0.00,45.00,0.00\n"));
     const QString out = path("planned-" + QFileInfo(in).fileName());
     QCOMPARE(runPlan({"-q", "-o", out, in}).status, 0);
     QCOMPARE(numberFormatOf(out, "B2"), shown);
     QCOMPARE(numberFormatOf(out, "C2"), QString("General"));
+}
+
+namespace {
+
+// Cell formats 1 to 4: staff numbers of five digits, the short date, a
+// percentage of two decimals, and an amount with thousands.
+const QByteArray kStaffStyles =
+    "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+    "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"00000\"/></numFmts>"
+    "<cellXfs count=\"5\"><xf numFmtId=\"0\"/><xf numFmtId=\"164\" applyNumberFormat=\"1\"/>"
+    "<xf numFmtId=\"14\" applyNumberFormat=\"1\"/><xf numFmtId=\"10\" applyNumberFormat=\"1\"/>"
+    "<xf numFmtId=\"4\" applyNumberFormat=\"1\"/></cellXfs></styleSheet>";
+
+QByteArray inlineText(const char *cell, const QByteArray &text) {
+    return "<c r=\"" + QByteArray(cell) + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
+}
+
+// A number as a spreadsheet stores it, in cell format `style` (0: General).
+QByteArray storedNumber(const char *cell, const char *value, int style = 0) {
+    return "<c r=\"" + QByteArray(cell) + "\"" +
+           (style ? " s=\"" + QByteArray::number(style) + "\"" : QByteArray()) + "><v>" + value +
+           "</v></c>";
+}
+
+} // namespace
+
+// A staff list as clerks keep it: staff numbers that are numbers shown with
+// five digits, a hire date, a rate in percent, 张三's pay computed in the
+// sheet (8333.33 * 12, stored as pandas stores it) and 李四's shown with
+// thousands. CSV shows each as the sheet does (the pay as the shortest
+// decimal of its General format, the amount without its separator); a
+// workbook keeps the formats. The pay is planned as the 99999.96 the sheet
+// shows: 18000 of bonus (taxed 3 %, 540) and 12 months of 6833.33 (taxed
+// 3333.33 at 10 % less 105, 228.33), 3279.96 in all, against 12 months of
+// 8333.33 (4833.33 at 20 % less 555, 411.67), 4940.04. 李四's 5000 in one
+// month is taxed 45.
+void TestPayrollWorkbooks::aStaffListAsItsSheetShowsIt() {
+    const QByteArray sheet =
+        QByteArray(kSheetStart) + "<row r=\"1\">" + inlineText("A1", "工号") +
+        inlineText("B1", "姓名") + inlineText("C1", "入职日期") + inlineText("D1", "费率") +
+        inlineText("E1", "待发薪金") + inlineText("F1", "剩余月份数") + "</row><row r=\"2\">" +
+        storedNumber("A2", "12", 1) + inlineText("B2", "张三") + storedNumber("C2", "42064", 2) +
+        storedNumber("D2", "0.125", 3) + storedNumber("E2", "99999.95999999999") +
+        storedNumber("F2", "12") + "</row><row r=\"3\">" + storedNumber("A3", "7", 1) +
+        inlineText("B3", "李四") + storedNumber("D3", "0.03", 3) + storedNumber("E3", "5000", 4) +
+        storedNumber("F3", "1") + "</row>" + kSheetEnd;
+    const QString in = path("staff.xlsx");
+    writeFile(in, zipOf(workbookParts({{"员工", sheet}}, {}, kStaffStyles)));
+
+    const PlanRun csv = runPlan({"-q", in});
+    QCOMPARE(csv.err, QByteArray());
+    QCOMPARE(csv.status, 0);
+    QCOMPARE(csv.out, QByteArray("工号,姓名,入职日期,费率,待发薪金,剩余月份数,月薪,多一分月数,"
+                                 "多一分月税,月税,一次性奖金,奖金税,总税,已扣税,全按月薪总税,节税\n"
+                                 "00012,张三,2015-03-01,12.50%,99999.95999999999,12,6833.33,0,"
+                                 "228.33,228.33,18000.00,540.00,3279.96,0.00,4940.04,1660.08\n"
+                                 "00007,李四,,3.00%,5000.00,1,5000.00,0,45.00,45.00,0.00,0.00,"
+                                 "45.00,0.00,45.00,0.00\n"));
+
+    const QString out = path("planned-staff.xlsx");
+    QCOMPARE(runPlan({"-q", "-o", out, in}).status, 0);
+    const QStringList cells = {"A2", "C2", "D2", "E2", "A3", "D3", "E3"};
+    QStringList formats;
+    for (const QString &cell : cells)
+        formats << numberFormatOf(out, cell);
+    QCOMPARE(formats, (QStringList{"00000", "#14", "#10", "General", "00000", "#10", "#4"}));
+}
+
+// A number whose 15 digits have more than two decimals is refused, shown as
+// its shortest decimal, not as its format shows it (0.00).
+void TestPayrollWorkbooks::amountsOfMoreDecimalsAreRefused() {
+    const QByteArray sheet = QByteArray(kSheetStart) + "<row r=\"1\">" +
+                             inlineText("A1", "待发薪金") + inlineText("B1", "剩余月份数") +
+                             "</row><row r=\"2\">" + storedNumber("A2", "0.001", 4) +
+                             storedNumber("B2", "1") + "</row>" + kSheetEnd;
+    writeFile(path("thousandth.xlsx"), zipOf(workbookParts({{"Sheet1", sheet}}, {}, kStaffStyles)));
+    const PlanRun run = runPlan({"thousandth.xlsx"}, {}, directory_.path());
+    QCOMPARE(run.status, 65);
+    QCOMPARE(run.err, QByteArray("thousandth.xlsx:Sheet1!A2: 待发薪金: \"0.001\" is not an amount "
+                                 "(plain digits and at most two decimals)\n"));
 }
 
 void TestPayrollWorkbooks::badCellsAreToldByReference() {

@@ -60,6 +60,14 @@ const QByteArray kPlannedCsv =
     "002,\"李四, 财务部\",44027,200000,12,60000,"
     "12666.69,0,1286.67,1286.67,47999.72,9599.94,25039.98,11445.00,27440.04,2400.06\n"
     "003,王五,45322,5000.17,1,,5000.04,0,45.00,45.00,0.13,0.00,45.00,0.00,45.02,0.02\n";
+// The same from the .xls, whose hire dates are shown as dates (the serial
+// days above, counted from 1899-12-30).
+QByteArray shownAsDates(QByteArray planned) {
+    return planned.replace(",42064,", ",2015-03-01,")
+        .replace(",44027,", ",2020-07-15,")
+        .replace(",45322,", ",2024-01-31,");
+}
+const QByteArray kPlannedXls = shownAsDates(kPlannedCsv);
 const QByteArray kSummary = "tovanic-plan: 3 rows planned; sum of 总税 28364.94, sum of 节税 "
                             "4060.16";
 
@@ -74,17 +82,19 @@ void TestPayrollXls::initTestCase() {
 void TestPayrollXls::anXlsPlansAsItsCsv_data() {
     QTest::addColumn<QString>("input");
     QTest::addColumn<QByteArray>("summary");
-    QTest::newRow("the CSV") << "pay.csv" << kSummary + "\n";
+    QTest::addColumn<QByteArray>("planned");
+    QTest::newRow("the CSV") << "pay.csv" << kSummary + "\n" << kPlannedCsv;
     // Below the data, a row of cells formatted and left empty.
-    QTest::newRow("the .xls") << "pay.xls" << kSummary + "; 1 empty row skipped\n";
+    QTest::newRow("the .xls") << "pay.xls" << kSummary + "; 1 empty row skipped\n" << kPlannedXls;
 }
 
 void TestPayrollXls::anXlsPlansAsItsCsv() {
     QFETCH(QString, input);
     QFETCH(QByteArray, summary);
+    QFETCH(QByteArray, planned);
     const PlanRun run = runPlan({path(input)});
     QCOMPARE(run.status, 0);
-    QCOMPARE(run.out, kPlannedCsv);
+    QCOMPARE(run.out, planned);
     QCOMPARE(run.err, summary);
 }
 
@@ -95,7 +105,7 @@ void TestPayrollXls::aWorkbookWrittenFromAnXlsReadsBack() {
     QCOMPARE(runPlan({"-q", "-o", planned, path("pay.xls")}).status, 0);
     const PlanRun again = runPlan({"-q", "--replace-plan", planned});
     QCOMPARE(again.status, 0);
-    QCOMPARE(again.out, kPlannedCsv);
+    QCOMPARE(again.out, kPlannedXls);
 }
 
 void TestPayrollXls::sheetsAreChosenByName_data() {
@@ -111,7 +121,7 @@ void TestPayrollXls::sheetsAreChosenByName_data() {
                "\n甲,5000,1,5000.00,0,45.00,45.00,0.00,0.00,45.00,0.00,45.00,0.00\n"
         << QByteArray("pay.xls:工资!B3: 待发薪金: the cell holds the error #DIV/0!\n");
     QTest::newRow("the first by name")
-        << QStringList{"--sheet=Sheet1"} << 0 << kPlannedCsv << QByteArray();
+        << QStringList{"--sheet=Sheet1"} << 0 << kPlannedXls << QByteArray();
     QTest::newRow("a name it has not")
         << QStringList{"--sheet", "三月"} << 65 << QByteArray()
         << QByteArray("pay.xls: no sheet named \"三月\" (the sheets: \"Sheet1\", \"工资\")\n");

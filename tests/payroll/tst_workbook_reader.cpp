@@ -180,8 +180,9 @@ void saveSeed(const QString &name, const QByteArray &bytes) {
 
 // A record's cells as a line of CSV: texts quoted where they hold a comma,
 // a quote or a line break; numbers as the shortest decimal that gives them
-// back, a date's followed by its format ("42064 [yyyy-mm-dd]", "[#14]" for
-// a built-in one); truth values as TRUE and FALSE.
+// back, a date's and a number's other than General followed by its format
+// ("42064 [yyyy-mm-dd]", "[#14]" for a built-in one); truth values as TRUE
+// and FALSE.
 QByteArray recordText(const SourceRows &records, std::size_t i) {
     QByteArray line;
     bool first = true;
@@ -196,9 +197,9 @@ QByteArray recordText(const SourceRows &records, std::size_t i) {
                                                      std::chars_format::fixed)
                                                .ptr -
                                            digits);
-            if (cell.kind == CellKind::Date) {
+            if (cell.kind == CellKind::Date || cell.format != 0) {
                 if (cell.format >= records.formats.size())
-                    return "a date's format beyond the records' formats";
+                    return "a number's format beyond the records' formats";
                 const NumberFormat &format = records.formats[cell.format];
                 line += " [" +
                         (format.builtIn() ? "#" + QByteArray::number(format.id)
@@ -784,7 +785,7 @@ void TestWorkbookReader::numbersShownAsDatesAreDates_data() {
 
 // Of a row of four cells in cell format 1 (whose number format the row
 // gives), a number, one typed n, one without a style and a text: the first
-// two are dates where the format shows a date, each with that format.
+// two keep that format, and are dates where it shows a date.
 void TestWorkbookReader::numbersShownAsDatesAreDates() {
     QFETCH(int, numFmtId);
     QFETCH(QByteArray, code);
@@ -806,14 +807,13 @@ void TestWorkbookReader::numbersShownAsDatesAreDates() {
     const QByteArray shown =
         " [" + (code.isEmpty() ? "#" + QByteArray::number(numFmtId) : code) + "]";
     WorkbookReader reader(std::string_view(bytes.constData(), bytes.size()), "in.xlsx");
-    QCOMPARE(readAll(reader, 10, false),
-             "1 [tttt] a,b,c,d\n" +
-                 (date ? "2 [ddnt] 42064" + shown + ",42064.5" + shown + ",42064,x\n"
-                       : QByteArray("2 [nnnt] 42064,42064.5,42064,x\n")));
+    QCOMPARE(readAll(reader, 10, false), "1 [tttt] a,b,c,d\n2 [" +
+                                             QByteArray(date ? "ddnt" : "nnnt") + "] 42064" +
+                                             shown + ",42064.5" + shown + ",42064,x\n");
 }
 
-// Cell formats that share a number format share its entry; a style beyond
-// the cell formats is none.
+// Cell formats that share a number format share its entry, after General's;
+// a style beyond the cell formats is General.
 void TestWorkbookReader::datesOfManyStyles() {
     QByteArray cells;
     for (int style = 0; style <= 6; ++style)
@@ -827,11 +827,11 @@ void TestWorkbookReader::datesOfManyStyles() {
     SourceRows records;
     while (reader.read(records, 10, std::size_t{1} << 20)) {
     }
-    // General, 14, yyyy-mm-dd, 0.00, yyyy-mm-dd again, 22, and none.
-    const QByteArray row = "[nddnddn] 42064,42065 [#14],42066 [yyyy-mm-dd],42067,"
+    // General, 14, yyyy-mm-dd, 0.00, yyyy-mm-dd again, 22, and General beyond them.
+    const QByteArray row = "[nddnddn] 42064,42065 [#14],42066 [yyyy-mm-dd],42067 [#2],"
                            "42068 [yyyy-mm-dd],42069 [#22],42070\n";
     QCOMPARE(described(records), "1 " + row + "2 " + row);
-    QCOMPARE(records.formats.size(), std::size_t{3});
+    QCOMPARE(records.formats.size(), std::size_t{5});
 }
 
 QTEST_APPLESS_MAIN(TestWorkbookReader)

@@ -36,6 +36,8 @@ class TestWorkbookWriter : public QObject {
     void numbersOfSeventeenDigits();
     void datesKeepTheirFormats_data();
     void datesKeepTheirFormats();
+    void numbersKeepTheirFormats_data();
+    void numbersKeepTheirFormats();
     void headerBoldFrozenAndColumnsWide();
     void pipeGetsTheFileBytesAndNothingStays();
     void textsLongerThanACell_data();
@@ -535,6 +537,83 @@ void TestWorkbookWriter::datesKeepTheirFormats() {
         QCOMPARE(records.formats[dates[0].format].code, code.toStdString());
     QCOMPARE(dates[1].kind, CellKind::Date);
     QCOMPARE(records.formats[dates[1].format], (NumberFormat{14, {}}));
+}
+
+void TestWorkbookWriter::numbersKeepTheirFormats_data() {
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QByteArray>("code"); // empty: the built-in format `id`
+    QTest::addColumn<double>("number");
+    QTest::addColumn<QString>("cells"); // A2, the number in that format, and B2, 12.5 in General
+    QTest::addColumn<QString>("width"); // of column A, two more than it shows, 8 at least
+
+    QTest::newRow("00000") << 164 << QByteArray("00000") << 12.0 << "A2=n:12 [00000];B2=n:12.5"
+                           << "1-1:8"; // 00012
+    QTest::newRow("built-in 10, 0.00%")
+        << 10 << QByteArray() << 1234.5678 << "A2=n:1234.5678 [#10];B2=n:12.5"
+        << "1-1:12"; // 123456.78%
+    QTest::newRow("built-in 4, #,##0.00")
+        << 4 << QByteArray() << 1234567.891 << "A2=n:1234567.891 [#4];B2=n:12.5"
+        << "1-1:12"; // 1234567.89
+    QTest::newRow("0.00\"元\"") << 165 << QByteArray("0.00\"元\"") << 123456.0
+                                << "A2=n:123456 [0.00\"元\"];B2=n:12.5"
+                                << "1-1:13"; // 123456.00元, 元 two wide
+    // A code longer than the library keeps (127 bytes): General, as wide as
+    // the number with two decimals (12.00).
+    const QByteArray longCode = "0\"" + QByteArray(125, 'x') + "\"";
+    QTest::newRow("a code too long to write") << 166 << longCode << 12.0 << "A2=n:12;B2=n:12.5"
+                                              << "1-1:8";
+    QTest::newRow("a built-in id that none is")
+        << 300 << QByteArray() << 12.0 << "A2=n:12;B2=n:12.5"
+        << "1-1:8";
+}
+
+// Numbers written with the number formats they came with, as wide as they
+// show in them, and read back as numbers in the same formats.
+void TestWorkbookWriter::numbersKeepTheirFormats() {
+    QFETCH(int, id);
+    QFETCH(QByteArray, code);
+    QFETCH(double, number);
+    QFETCH(QString, cells);
+    QFETCH(QString, width);
+    const std::vector<NumberFormat> formats = {{}, {id, code.toStdString()}};
+    PlannedRows rows;
+    rows.formats = formats;
+    rows.rows = 1;
+    rows.cells.push_back({CellKind::Number, 0, 0, number, 1});
+    rows.cells.push_back({CellKind::Number, 0, 0, 12.5, 0});
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    WorkbookOutput output(file.handle(), "out.xlsx");
+    output.begin(shortLayout("a,b\n", ',', 2));
+    output.write(rows);
+    output.finish();
+    file.seek(0);
+    const QByteArray workbook = file.readAll();
+
+    ReadBack back;
+    QVERIFY(back.read(workbook));
+    QCOMPARE(back.cellsFrom(2), cells);
+    QCOMPARE(QString::fromStdString(back.sheet.widths.at(0)), width);
+
+    WorkbookReader reader(std::string_view(workbook.constData(), workbook.size()), "out.xlsx");
+    SourceRows records;
+    while (reader.read(records, 10, std::size_t{1} << 20)) {
+    }
+    QCOMPARE(records.size(), std::size_t{2});
+    const std::span<const StoredCell> numbers = records.cellsOf(1);
+    QCOMPARE(numbers.size(), std::size_t{2});
+    QCOMPARE(numbers[0].kind, CellKind::Number);
+    QCOMPARE(numbers[0].number, number);
+    // The library numbers the codes of its own from 164.
+    const NumberFormat &kept = records.formats[numbers[0].format];
+    if (!cells.section(';', 0, 0).contains(" ["))
+        QCOMPARE(numbers[0].format, std::uint32_t{0});
+    else if (code.isEmpty())
+        QCOMPARE(kept, NumberFormat(id, {}));
+    else
+        QCOMPARE(kept.code, code.toStdString());
+    QCOMPARE(numbers[1].kind, CellKind::Number);
+    QCOMPARE(numbers[1].format, std::uint32_t{0});
 }
 
 void TestWorkbookWriter::headerBoldFrozenAndColumnsWide() {

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "payroll/input/number_format.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tovanic::payroll {
@@ -27,23 +30,33 @@ enum class CellKind : unsigned char {
     Date,   // a workbook's number shown as a date or a time by its format
 };
 
-// How a workbook shows a number as a date or a time: a format that
-// spreadsheets build in, by its id (14, the short date of the spreadsheet's
-// locale), or a code of the workbook's own ("yyyy-mm-dd").
+// How a workbook shows a number: a format that spreadsheets build in, by its
+// id (14, the short date of the spreadsheet's locale), or a code of the
+// workbook's own ("yyyy-mm-dd", "00000"); and what it shows, parsed once.
 struct NumberFormat {
     int id = 0;       // the workbook's numFmtId
     std::string code; // empty: the built-in format `id`
+    ShownFormat shown;
+
+    NumberFormat() = default;
+    NumberFormat(int id, std::string code)
+        : id(id), code(std::move(code)),
+          shown(builtIn() ? ShownFormat::ofBuiltIn(id) : ShownFormat::ofCode(this->code)) {}
 
     bool builtIn() const { return code.empty(); }
-    bool operator==(const NumberFormat &) const = default;
+    bool operator==(const NumberFormat &other) const {
+        return id == other.id && code == other.code;
+    }
 };
 
 // One cell as planners and outputs see it. Its text belongs to the rows it
 // was taken from, and so does its format.
 struct Cell {
     CellKind kind = CellKind::Empty;
-    // Date: how it is shown, an index of its rows' `formats`. In the kind's
-    // padding, for cells are made by the million on the way through.
+    // How it is shown: of a Date, an index of its rows' `formats`; of a
+    // Number, 0 for General, or such an index (a source that keeps the formats
+    // of numbers has General first). In the kind's padding, for cells are
+    // made by the million on the way through.
     std::uint32_t format = 0;
     std::string_view text; // Field, Text: what it says
     double number = 0;     // Number, Date: the value (a date's serial day); Truth: 1 or 0
@@ -60,6 +73,14 @@ struct Cell {
 };
 static_assert(sizeof(Cell) == sizeof(std::string_view) + 2 * sizeof(double),
               "a cell's format takes no room of its own");
+
+// The format a cell's number is shown in, or nullptr: for General, and for a
+// cell that is no number.
+inline const NumberFormat *shownFormatOf(const Cell &cell, std::span<const NumberFormat> formats) {
+    if (cell.kind != CellKind::Date && (cell.kind != CellKind::Number || cell.format == 0))
+        return nullptr;
+    return cell.format < formats.size() ? &formats[cell.format] : nullptr;
+}
 
 // A cell kept in a batch of rows, its text in the batch's bytes (which hold a
 // few MiB at most: a batch is cut at 1 MiB, a record is at most 1 MiB).
@@ -103,8 +124,8 @@ struct SourceRows {
     std::vector<StoredCell> cells;
     std::vector<Record> records;
     std::vector<CellError> errors; // in the order of their records
-    // The display formats of the Date cells, which the source owns and keeps
-    // unchanged for as long as it is read from.
+    // The display formats of the Date and Number cells, which the source owns
+    // and keeps unchanged for as long as it is read from.
     std::span<const NumberFormat> formats;
     // The last record is only the start of one longer than the reader holds.
     bool lastCut = false;

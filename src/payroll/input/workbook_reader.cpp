@@ -32,8 +32,8 @@ struct WorkbookReader::State {
     std::string sheetName;
     std::unique_ptr<zip_t, ArchiveDiscard> archive;
     SharedStrings sharedStrings;
-    DateStyles dateStyles; // whose formats the records point to
-    SheetRows rows{inputName, sheetName, sharedStrings, dateStyles};
+    NumberStyles numberStyles; // whose formats the records point to
+    SheetRows rows{inputName, sheetName, sharedStrings, numberStyles};
     std::unique_ptr<PartStream> sheet; // parsed into `rows`, which outlive it
     std::exception_ptr failure;        // thrown once the rows before it are handed out
     bool sheetDone = false;
@@ -220,7 +220,7 @@ void WorkbookReader::State::load(std::string_view wanted) {
     sheet = std::make_unique<PartStream>(zip, target->second.part, inputName, rows);
 }
 
-// Which cell formats show dates; a workbook without styles has no dates.
+// How the cell formats show numbers; without styles, all as General.
 void WorkbookReader::State::loadStyles(const RelationshipsHandler &relationships) {
     std::string stylesPart = relationships.styles;
     if (stylesPart.empty() && PartStream::exists(archive.get(), "xl/styles.xml"))
@@ -229,13 +229,13 @@ void WorkbookReader::State::loadStyles(const RelationshipsHandler &relationships
         return;
     StylesHandler styles(inputName);
     parse(stylesPart, styles);
-    dateStyles = styles.dateStyles();
+    numberStyles = styles.numberStyles();
 }
 
 bool WorkbookReader::read(SourceRows &into, std::size_t mostRecords, std::size_t mostBytes) {
     State &state = *state_;
     into.split = true;
-    into.formats = state.dateStyles.formats;
+    into.formats = state.numberStyles.formats;
     std::size_t handed = 0;
     for (;;) {
         if (state.rows.handOut(into, mostRecords, mostBytes, handed))

@@ -15,9 +15,9 @@ namespace tovanic::payroll {
 // cell that is not empty, or more where it has cells that are not empty
 // further right. A record's line is its row's number in the sheet. A number
 // is its double, a text its text, a truth value 1 or 0, a formula the value
-// the workbook holds for it. A number that its cell's style (xl/styles.xml)
-// shows as a date or a time is a Date: its serial day (42064 for 2015-03-01),
-// and its display format in the records' formats, which the reader owns. A
+// the workbook holds for it. A number keeps the number format of its cell's
+// style (xl/styles.xml), in the records' formats, which the reader owns; one
+// shown as a date or a time is a Date: its serial day (42064 for 2015-03-01). A
 // cell with an error value (#N/A) is an error of its record, told by its
 // place. The sheet is read as it is inflated, a block at a time.
 class WorkbookReader : public RecordSource {

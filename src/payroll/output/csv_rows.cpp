@@ -34,11 +34,21 @@ void appendField(std::string &line, std::string_view text, char separator) {
     line += '"';
 }
 
-void appendCellField(std::string &line, const Cell &cell, char separator) {
+void appendCellField(std::string &line, const Cell &cell, std::span<const NumberFormat> formats,
+                     char separator) {
     if (cell.kind == CellKind::Field || cell.kind == CellKind::Text)
-        appendField(line, cell.text, separator);
-    else
-        appendCellText(line, cell); // numbers and truth values need no quotes
+        return appendField(line, cell.text, separator);
+    const NumberFormat *const format = shownFormatOf(cell, formats);
+    if (!format || format->shown.general())
+        return appendCellText(line, cell); // numbers and truth values need no quotes
+    // Shown in place; quoted after all where its literal text needs it.
+    const std::size_t begin = line.size();
+    format->shown.append(line, cell.number);
+    if (needsQuotes(std::string_view(line).substr(begin), separator)) {
+        const std::string shown = line.substr(begin);
+        line.resize(begin);
+        appendField(line, shown, separator);
+    }
 }
 
 void appendPlanFields(std::string &line, std::span<const PlanValue> values, char separator) {

@@ -18,11 +18,12 @@ namespace tovanic::payroll {
 // or a line break.
 void appendField(std::string &line, std::string_view text, char separator);
 
-// Appends a cell of the input as a field: as appendCellText writes it,
-// quoted where it needs. A date is its number (its serial day, 42064 for
-// 2015-03-01): its display format goes to a workbook, and is not yet applied
-// to text.
-void appendCellField(std::string &line, const Cell &cell, char separator);
+// Appends a cell of the input as a field, quoted where it needs: a number
+// that has a format of `formats` (the cell's rows') as the format shows it
+// (ShownFormat: 2015-03-01, 00012, 12.50%), any other cell as appendCellText
+// writes it.
+void appendCellField(std::string &line, const Cell &cell, std::span<const NumberFormat> formats,
+                     char separator);
 
 // The most bytes of a plan's fields: each a separator and an amount (cents,
 // or the window's amount as putAmountText writes it), and the line feed.

@@ -295,8 +295,8 @@ struct WorkbookOutput::State {
     lxw_format *header = nullptr;
     lxw_format *amount = nullptr;
     lxw_format *count = nullptr;
-    // The number formats of dates, each made once: the built-in ones by their
-    // ids, the workbook's own by their codes.
+    // The number formats of the input's dates and numbers, each made once: the
+    // built-in ones by their ids, the workbook's own by their codes.
     std::map<int, lxw_format *> builtInDates;
     std::map<std::string, lxw_format *, std::less<>> codedDates;
 
@@ -345,8 +345,8 @@ struct WorkbookOutput::State {
         widen(column, width);
     }
 
-    // The format that shows a date as `format` does; nullptr for a code
-    // longer than the library holds, whose date is then a plain number.
+    // The format that shows a number as `format` does; nullptr for a code
+    // longer than the library holds, whose number is then General.
     lxw_format *dateFormat(const NumberFormat &format) {
         if (format.builtIn()) {
             lxw_format *&made = builtInDates[format.id];
@@ -377,6 +377,19 @@ struct WorkbookOutput::State {
         writeNumber(column, number, nullptr, numberWidth(number));
     }
 
+    // A number in its format of the input, as wide as the format shows it;
+    // as General where the input names a built-in format that none is.
+    void writeShown(lxw_col_t column, double number, const NumberFormat &format) {
+        constexpr int kLastBuiltIn = 81;
+        lxw_format *const kept =
+            format.builtIn() && format.id > kLastBuiltIn ? nullptr : dateFormat(format);
+        if (!kept)
+            return writeNumber(column, number, nullptr, numberWidth(number));
+        std::string shown;
+        format.shown.append(shown, number);
+        writeNumber(column, number, kept, shownWidth(shown));
+    }
+
     void writeInputCell(lxw_col_t column, const Cell &cell, std::span<const NumberFormat> formats) {
         double number = 0;
         switch (cell.kind) {
@@ -387,6 +400,8 @@ struct WorkbookOutput::State {
                 return writeDate(column, cell.number, formats[cell.format]);
             [[fallthrough]]; // a date without its format: its number
         case CellKind::Number:
+            if (const NumberFormat *const format = shownFormatOf(cell, formats))
+                return writeShown(column, cell.number, *format);
             return writeNumber(column, cell.number, nullptr, numberWidth(cell.number));
         case CellKind::Truth:
             check(worksheet_write_boolean(sheet, nextRow, column, cell.number != 0, nullptr));

@@ -1,5 +1,6 @@
 #include "payroll/plan/cell_amounts.h"
 
+#include "payroll/input/number_format.h"
 #include "payroll/text/ascii.h"
 #include "payroll/text/cents_text.h"
 
@@ -212,7 +213,9 @@ bool isNumber(const Cell &cell) {
 
 // A number of a workbook's cell, finite as the reader keeps them, in cents:
 // those whose shortest decimal has at most two decimals, c / 100 for the
-// whole c whose nearest double it is.
+// whole c whose nearest double it is; and those computed in a spreadsheet
+// whose 15 significant digits, as it shows and compares them, have at most
+// two (8333.33 * 12 is 99999.95999999999, and 99999.96 in 15 digits).
 AmountError centsOfNumber(double number, Cents &cents) {
     if (number == 0) {
         cents = 0; // -0 too, as the text "-0"
@@ -231,7 +234,16 @@ AmountError centsOfNumber(double number, Cents &cents) {
         cents = candidate;
         return AmountError::None;
     }
-    return AmountError::NotCents;
+    const FifteenDigits shown = fifteenDigitsOf(number);
+    if (shown.count - shown.point > 2)
+        return AmountError::NotCents;
+    Cents value = 0; // below 2^53 / 100: 16 digits at most
+    for (int k = 0; k < shown.point + 2; ++k)
+        value = value * 10 + (k < shown.count ? shown.digits[k] - '0' : 0);
+    if (value > kMaxCents)
+        return AmountError::TooLarge;
+    cents = value;
+    return AmountError::None;
 }
 
 // A whole number of months from `least` to 12, not below 0 (nor -0, which

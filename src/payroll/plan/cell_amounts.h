@@ -29,8 +29,9 @@ std::string amountErrorText(AmountError error);
 
 // A text cell (or a text file's field) is read from its text, blanks
 // (spaces, tabs) around it allowed; a number cell from its value, which
-// passes where the shortest decimal that gives it back would; anything
-// else, a truth value or nothing, is no amount.
+// passes where the shortest decimal that gives it back would, or its 15
+// significant digits, the amount a spreadsheet shows; anything else, a
+// truth value or nothing, is no amount.
 
 // A plain decimal amount with at most two decimals: digits, optionally a
 // point and one or two more digits; zero may have a minus sign.

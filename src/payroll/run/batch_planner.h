@@ -190,11 +190,7 @@ template <RowPlanner Planner> class BatchPlanner {
             if (row.fields && !row.fields->anyFieldQuoted() && context_.carriesAll) {
                 text += row.fields->joinedFields(); // no field needs quotes: as read
             } else {
-                for (std::size_t i = 0; i < context_.carried.size(); ++i) {
-                    if (i > 0)
-                        text += context_.separator;
-                    appendCellField(text, row[context_.carried[i]], context_.separator);
-                }
+                appendCarried(text, row);
             }
             appendPlanFields(text, values, context_.separator);
             return;
@@ -202,6 +198,17 @@ template <RowPlanner Planner> class BatchPlanner {
         for (const std::size_t k : context_.carried)
             planned.addCell(row[k]);
         planned.values.insert(planned.values.end(), values.begin(), values.end());
+    }
+
+    // The carried cells as fields, each as appendCellField writes it; out of
+    // line, so that a text's rows written as read pay nothing for it.
+    [[gnu::noinline]] void appendCarried(std::string &text, const RowView &row) const {
+        for (std::size_t i = 0; i < context_.carried.size(); ++i) {
+            if (i > 0)
+                text += context_.separator;
+            appendCellField(text, row[context_.carried[i]], row.records.formats,
+                            context_.separator);
+        }
     }
 
     const Context &context_;

@@ -30,7 +30,7 @@ SourceRows splitRows() {
 } // namespace
 
 SheetRows::SheetRows(const std::string &inputName, const std::string &sheetName,
-                     const SharedStrings &sharedStrings, const DateStyles &styles)
+                     const SharedStrings &sharedStrings, const NumberStyles &styles)
     : inputName_(inputName), sheetName_(sheetName), sharedStrings_(sharedStrings), styles_(styles),
       pending_(splitRows()) {}
 
@@ -182,9 +182,9 @@ void SheetRows::startCell(const XML_Char *reference, const XML_Char *cellType,
     column_ = lastColumn_ = next;
     type_ = cellType ? cellType : "";
     // Without an s, or with one that is no number, the workbook's first
-    // cell format. Looked at only where some format shows a date.
+    // cell format. Looked at only where some format is not General.
     style_ = 0;
-    if (style && !styles_.formats.empty()) {
+    if (style && !styles_.ofStyle.empty()) {
         const std::string_view digits = trimmed(style, kXmlSpace);
         if (std::from_chars(digits.data(), digits.data() + digits.size(), style_).ptr !=
             digits.data() + digits.size())
@@ -239,9 +239,8 @@ void SheetRows::addValue() {
     double number = 0;
     if (!numberOf(value_, number))
         return addFault(shown(value_) + " is not a number a cell can hold");
-    if (const std::uint32_t format = styles_.formatOf(style_); format != kNotDate)
-        return addCell(CellKind::Date, {}, number, format);
-    addCell(CellKind::Number, {}, number);
+    const std::uint32_t format = styles_.formatOf(style_);
+    addCell(styles_.isDate(format) ? CellKind::Date : CellKind::Number, {}, number, format);
 }
 
 void SheetRows::addSharedString() {

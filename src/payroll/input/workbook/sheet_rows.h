@@ -18,14 +18,14 @@ namespace tovanic::payroll::workbook {
 // as the part is parsed: the first row with a cell that is not empty is the
 // header, every row after it is padded with empty cells to the header's
 // width, and a cell that cannot be taken is an error of its record. The
-// parser pauses once the rows not yet handed out hold enough. A number in a
-// cell whose style shows it as a date or a time is a Date cell, its format an
-// index of the styles' formats.
+// parser pauses once the rows not yet handed out hold enough. A number keeps
+// the number format of its cell's style, an index of the styles' formats; one
+// shown as a date or a time is a Date cell.
 class SheetRows : public XmlHandler {
   public:
     // The names, the strings and the styles stay the caller's.
     SheetRows(const std::string &inputName, const std::string &sheetName,
-              const SharedStrings &sharedStrings, const DateStyles &styles);
+              const SharedStrings &sharedStrings, const NumberStyles &styles);
 
     void start(std::string_view name, const XML_Char **attributes) override;
     void end(std::string_view name) override;
@@ -64,7 +64,7 @@ class SheetRows : public XmlHandler {
     const std::string &inputName_;
     const std::string &sheetName_;
     const SharedStrings &sharedStrings_;
-    const DateStyles &styles_;
+    const NumberStyles &styles_;
 
     // Rows parsed and not yet handed out, from `nextRecord_` on.
     SourceRows pending_;

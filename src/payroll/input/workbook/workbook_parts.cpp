@@ -191,26 +191,23 @@ bool StylesHandler::keep(std::size_t bytes, const char *what) {
     return false;
 }
 
-DateStyles StylesHandler::dateStyles() const {
-    DateStyles styles;
-    std::map<int, std::uint32_t> indexOf; // of a numFmtId in styles.formats
+NumberStyles StylesHandler::numberStyles() const {
+    NumberStyles styles;
+    std::map<int, std::uint32_t> indexOf{{0, 0}}; // of a numFmtId in styles.formats
     styles.ofStyle.reserve(cellFormats_.size());
     for (const int id : cellFormats_) {
         // The workbook's own code for an id comes before the built-in one.
         const auto code = codes_.find(id);
-        const bool date =
-            code != codes_.end() ? isDateFormatCode(code->second) : isBuiltInDateFormat(id);
-        if (!date) {
-            styles.ofStyle.push_back(kNotDate);
-            continue;
-        }
         const auto [at, added] =
             indexOf.emplace(id, static_cast<std::uint32_t>(styles.formats.size()));
-        if (added)
-            styles.formats.push_back({id, code != codes_.end() ? code->second : std::string()});
+        if (added) {
+            styles.formats.emplace_back(id, code != codes_.end() ? code->second : std::string());
+            styles.dates.push_back(code != codes_.end() ? isDateFormatCode(code->second)
+                                                        : isBuiltInDateFormat(id));
+        }
         styles.ofStyle.push_back(at->second);
     }
-    if (styles.formats.empty()) { // no dates: nothing to look up
+    if (styles.formats.size() == 1) { // every number General: nothing to look up
         styles.ofStyle.clear();
         styles.ofStyle.shrink_to_fit();
     }

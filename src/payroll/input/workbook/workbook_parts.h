@@ -105,18 +105,19 @@ class SharedStringsHandler : public XmlHandler {
     bool inItem_ = false;
 };
 
-// Of a cell format (a cell's s): it does not show numbers as dates.
-inline constexpr std::uint32_t kNotDate = UINT32_MAX;
+// The number formats of the cell formats: General first, then each other
+// once, and whether it shows numbers as dates or times.
+struct NumberStyles {
+    std::vector<NumberFormat> formats{NumberFormat()};
+    std::vector<bool> dates{false};     // of each of `formats`
+    std::vector<std::uint32_t> ofStyle; // of each cell format: an index of `formats`
 
-// The cell formats that show their numbers as dates or times, and how.
-struct DateStyles {
-    std::vector<NumberFormat> formats;  // each once
-    std::vector<std::uint32_t> ofStyle; // of each cell format: an index of `formats`, or kNotDate
-
-    // The display format of a number in a cell of style `style`, or kNotDate.
+    // The number format of a cell of style `style` (General, 0, for one
+    // beyond the cell formats).
     std::uint32_t formatOf(std::size_t style) const {
-        return style < ofStyle.size() ? ofStyle[style] : kNotDate;
+        return style < ofStyle.size() ? ofStyle[style] : 0;
     }
+    bool isDate(std::uint32_t format) const { return dates[format]; }
 };
 
 // The styles part: the workbook's own number formats (<numFmts>), and the
@@ -128,7 +129,7 @@ class StylesHandler : public XmlHandler {
     void end(std::string_view name) override;
 
     // Once the part is parsed.
-    DateStyles dateStyles() const;
+    NumberStyles numberStyles() const;
 
   private:
     bool keep(std::size_t bytes, const char *what);
