@@ -657,8 +657,10 @@ void TestWorkbookWriter::pipeGetsTheFileBytesAndNothingStays() {
     reader.join();
     ::close(ends[0]);
 
-    // The same but for the time of writing in the document's properties.
-    QCOMPARE(fromPipe.size(), fromFile.size());
+    // The same but for the time of writing in the document's properties,
+    // which may fall in another second, whose digits deflate to another
+    // length: every other part byte for byte, the whole not by its size.
+    QVERIFY(!fromPipe.isEmpty());
     QCOMPARE(entryNames(fromPipe), entryNames(fromFile));
     for (const QString &name : entryNames(fromFile))
         if (name != "docProps/core.xml")
