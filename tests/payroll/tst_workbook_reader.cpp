@@ -4,6 +4,7 @@
 // as a spreadsheet stores its parts.
 #include "payroll/input/workbook_reader.h"
 #include "payroll/text/errors.h"
+#include "support/source_records.h"
 #include "support/zip_parts.h"
 
 #include <QByteArray>
@@ -178,92 +179,6 @@ void saveSeed(const QString &name, const QByteArray &bytes) {
         qFatal("cannot write the seed %s", qPrintable(file.fileName()));
 }
 
-// A record's cells as a line of CSV: texts quoted where they hold a comma,
-// a quote or a line break; numbers as the shortest decimal that gives them
-// back, a date's and a number's other than General followed by its format
-// ("42064 [yyyy-mm-dd]", "[#14]" for a built-in one); truth values as TRUE
-// and FALSE.
-QByteArray recordText(const SourceRows &records, std::size_t i) {
-    QByteArray line;
-    bool first = true;
-    for (const StoredCell &stored : records.cellsOf(i)) {
-        if (!first)
-            line += ',';
-        first = false;
-        const Cell cell = records.cell(stored);
-        if (cell.kind == CellKind::Number || cell.kind == CellKind::Date) {
-            char digits[400];
-            line += QByteArray(digits, std::to_chars(digits, digits + sizeof digits, cell.number,
-                                                     std::chars_format::fixed)
-                                               .ptr -
-                                           digits);
-            if (cell.kind == CellKind::Date || cell.format != 0) {
-                if (cell.format >= records.formats.size())
-                    return "a number's format beyond the records' formats";
-                const NumberFormat &format = records.formats[cell.format];
-                line += " [" +
-                        (format.builtIn() ? "#" + QByteArray::number(format.id)
-                                          : QByteArray::fromStdString(format.code)) +
-                        "]";
-            }
-        } else if (cell.kind == CellKind::Truth) {
-            line += cell.number != 0 ? "TRUE" : "FALSE";
-        } else {
-            const QByteArray text(cell.text.data(), static_cast<qsizetype>(cell.text.size()));
-            const bool quoted = text.contains(',') || text.contains('"') || text.contains('\n') ||
-                                text.contains('\r');
-            line += quoted ? '"' + QByteArray(text).replace("\"", "\"\"") + '"' : text;
-        }
-    }
-    return line + '\n';
-}
-
-// The letter of each cell's kind: . empty, t text, n number, b truth value,
-// d date.
-QByteArray kindLetters(const SourceRows &records, std::size_t i) {
-    QByteArray letters;
-    for (const StoredCell &cell : records.cellsOf(i))
-        letters += cell.kind == CellKind::Empty    ? '.'
-                   : cell.kind == CellKind::Number ? 'n'
-                   : cell.kind == CellKind::Truth  ? 'b'
-                   : cell.kind == CellKind::Text   ? 't'
-                   : cell.kind == CellKind::Date   ? 'd'
-                                                   : '?';
-    return letters;
-}
-
-// The records from the first on, each as "LINE [KINDS] CELLS", then its
-// errors as "  COLUMN: WHAT\n".
-QByteArray described(const SourceRows &records, std::size_t first = 0) {
-    QByteArray text;
-    for (std::size_t i = first; i < records.size(); ++i) {
-        text += QByteArray::number(records.line(i)) + " [" + kindLetters(records, i) + "] " +
-                recordText(records, i);
-        for (const SourceRows::CellError &error : records.errors)
-            if (error.record == i)
-                text += "  " + QByteArray::number(qulonglong(error.column)) + ": " +
-                        QByteArray::fromStdString(error.what) + '\n';
-    }
-    return text;
-}
-
-// Every record of the reader, read `batch` at a time; `keep`: into the same
-// records, which keep the batches before.
-QByteArray readAll(WorkbookReader &reader, std::size_t batch, bool keep) {
-    SourceRows records;
-    QByteArray text;
-    for (bool more = true; more;) {
-        const std::size_t before = keep ? records.size() : 0;
-        if (!keep)
-            records.clear();
-        more = reader.read(records, batch, std::size_t{1} << 20);
-        if (records.size() - before > batch)
-            return "more records in a batch than asked for";
-        text += described(records, before);
-    }
-    return text;
-}
-
 // The records handed over before the error the workbook is read with, as
 // `described` gives them, then the error's message.
 QByteArray recordsThenError(const QByteArray &bytes, const QByteArray &sheet) {
@@ -274,9 +189,9 @@ QByteArray recordsThenError(const QByteArray &bytes, const QByteArray &sheet) {
         for (bool more = true; more;)
             more = reader.read(records, 100, std::size_t{1} << 20);
     } catch (const DataError &error) {
-        return described(records) + QByteArray::fromStdString(error.message);
+        return describedRecords(records) + QByteArray::fromStdString(error.message);
     }
-    return described(records) + "no error";
+    return describedRecords(records) + "no error";
 }
 
 } // namespace
@@ -330,7 +245,7 @@ void TestWorkbookReader::writtenWorkbookSheets() {
     QVERIFY(fd >= 0);
     WorkbookReader reader(fd, "pay.xlsx", std::string_view(sheet.constData(), sheet.size()));
     QCOMPARE(QByteArray::fromStdString(reader.sheetName()), sheet.isEmpty() ? "Summary" : sheet);
-    QCOMPARE(readAll(reader, 2, false), records);
+    QCOMPARE(readAllRecords(reader, 2, false), records);
     ::close(fd);
 }
 
@@ -368,7 +283,7 @@ void TestWorkbookReader::storedPartsInAnyBatches() {
     saveSeed("stored.xlsx", bytes);
     WorkbookReader reader(std::string_view(bytes.constData(), bytes.size()), "pay.xlsx",
                           std::string_view(sheet.constData(), sheet.size()));
-    QCOMPARE(readAll(reader, static_cast<std::size_t>(batch), keep), records);
+    QCOMPARE(readAllRecords(reader, static_cast<std::size_t>(batch), keep), records);
 }
 
 void TestWorkbookReader::oneCellUnderAHeader_data() {
@@ -412,7 +327,7 @@ void TestWorkbookReader::oneCellUnderAHeader() {
                    "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>x</t></is></c>" +
                    cell + "</row>"));
     WorkbookReader reader(std::string_view(bytes.constData(), bytes.size()), "in.xlsx");
-    QCOMPARE(readAll(reader, 10, false), "1 [tt] a,b\n" + record);
+    QCOMPARE(readAllRecords(reader, 10, false), "1 [tt] a,b\n" + record);
 }
 
 void TestWorkbookReader::workbooksThatCannotBeRead_data() {
@@ -582,7 +497,7 @@ void TestWorkbookReader::sheetsChosen() {
         WorkbookReader reader(std::string_view(bytes.constData(), bytes.size()), "in.xlsx",
                               std::string_view(wanted.constData(), wanted.size()));
         read = QByteArray::fromStdString(reader.sheetName());
-        const QByteArray records = readAll(reader, 10, false);
+        const QByteArray records = readAllRecords(reader, 10, false);
         QCOMPARE(records, "1 [t] " + read + "\n");
     } catch (const DataError &error) {
         read = QByteArray::fromStdString(error.message);
@@ -693,7 +608,7 @@ void TestWorkbookReader::manyRowsComeInOrder() {
         more = reader.read(records, 999, std::size_t{1} << 20);
         for (std::size_t i = 0; i < records.size(); ++i, ++expected) {
             QCOMPARE(records.line(i), expected);
-            QCOMPARE(recordText(records, i), ',' + QByteArray::number(expected) + '\n');
+            QCOMPARE(recordCellsText(records, i), ',' + QByteArray::number(expected) + '\n');
         }
     }
     QCOMPARE(expected, kRows + 1);
@@ -726,7 +641,7 @@ void TestWorkbookReader::wideRowsWholeAcrossBlocks() {
     const QByteArray bytes = oneSheetWorkbook(plainSheet(rows));
     for (const std::size_t batch : {std::size_t{1}, std::size_t{999}, std::size_t{100000}}) {
         WorkbookReader reader(std::string_view(bytes.constData(), bytes.size()), "in.xlsx");
-        QCOMPARE(readAll(reader, batch, batch == 999), expected);
+        QCOMPARE(readAllRecords(reader, batch, batch == 999), expected);
     }
 }
 
@@ -741,10 +656,10 @@ void TestWorkbookReader::aRowTooLongIsAFault() {
                      "<row><c t=\"s\"><v>1</v></c></row>")}},
         "<sst xmlns=\"" + kMain + "\"><si><t>" + longText + "</t></si><si><t>a</t></si></sst>"));
     WorkbookReader reader(std::string_view(bytes.constData(), bytes.size()), "in.xlsx");
-    QCOMPARE(readAll(reader, 10, false), QByteArray("1 [ttt] a,a,a\n"
-                                                    "2 [tt.] ,,\n"
-                                                    "  1: the row is longer than 1 MiB\n"
-                                                    "3 [t..] a,,\n"));
+    QCOMPARE(readAllRecords(reader, 10, false), QByteArray("1 [ttt] a,a,a\n"
+                                                           "2 [tt.] ,,\n"
+                                                           "  1: the row is longer than 1 MiB\n"
+                                                           "3 [t..] a,,\n"));
 }
 
 void TestWorkbookReader::numbersShownAsDatesAreDates_data() {
@@ -807,9 +722,9 @@ void TestWorkbookReader::numbersShownAsDatesAreDates() {
     const QByteArray shown =
         " [" + (code.isEmpty() ? "#" + QByteArray::number(numFmtId) : code) + "]";
     WorkbookReader reader(std::string_view(bytes.constData(), bytes.size()), "in.xlsx");
-    QCOMPARE(readAll(reader, 10, false), "1 [tttt] a,b,c,d\n2 [" +
-                                             QByteArray(date ? "ddnt" : "nnnt") + "] 42064" +
-                                             shown + ",42064.5" + shown + ",42064,x\n");
+    QCOMPARE(readAllRecords(reader, 10, false), "1 [tttt] a,b,c,d\n2 [" +
+                                                    QByteArray(date ? "ddnt" : "nnnt") + "] 42064" +
+                                                    shown + ",42064.5" + shown + ",42064,x\n");
 }
 
 // Cell formats that share a number format share its entry, after General's;
@@ -830,7 +745,7 @@ void TestWorkbookReader::datesOfManyStyles() {
     // General, 14, yyyy-mm-dd, 0.00, yyyy-mm-dd again, 22, and General beyond them.
     const QByteArray row = "[nddnddn] 42064,42065 [#14],42066 [yyyy-mm-dd],42067 [#2],"
                            "42068 [yyyy-mm-dd],42069 [#22],42070\n";
-    QCOMPARE(described(records), "1 " + row + "2 " + row);
+    QCOMPARE(describedRecords(records), "1 " + row + "2 " + row);
     QCOMPARE(records.formats.size(), std::size_t{5});
 }
 

@@ -10,8 +10,9 @@
 
 // A record's cells as a line of CSV: texts quoted where they hold a comma,
 // a quote or a line break; numbers as the shortest decimal that gives them
-// back, a date's followed by its format ("42064 [yyyy-mm-dd]", "[#14]" for
-// a built-in one); truth values as TRUE and FALSE.
+// back, a date's and a number's other than General followed by its format
+// ("42064 [yyyy-mm-dd]", "[#14]" for a built-in one); truth values as TRUE
+// and FALSE.
 inline QByteArray recordCellsText(const tovanic::payroll::SourceRows &records, std::size_t i) {
     using tovanic::payroll::CellKind;
     QByteArray line;
@@ -27,9 +28,9 @@ inline QByteArray recordCellsText(const tovanic::payroll::SourceRows &records, s
                 std::to_chars(digits, digits + sizeof digits, cell.number, std::chars_format::fixed)
                     .ptr;
             line += QByteArray(digits, end - digits);
-            if (cell.kind == CellKind::Date) {
+            if (cell.kind == CellKind::Date || cell.format != 0) {
                 if (cell.format >= records.formats.size())
-                    return "a date's format beyond the records' formats";
+                    return "a number's format beyond the records' formats";
                 const tovanic::payroll::NumberFormat &format = records.formats[cell.format];
                 line += " [" +
                         (format.builtIn() ? "#" + QByteArray::number(format.id)
