@@ -17,26 +17,29 @@ AmountError readOptionalCents(const Cell &cell, Cents &cents) {
 RowError AnnualPlanner::plan(const RowCells &cells, std::span<PlanValue> values, Sums &sums) const {
     cents::AnnualInputs2019 in;
     in.foldBonus = foldBonus;
-    if (const AmountError error = readCents(cells.pay, in.pay); error != AmountError::None)
+    if (const AmountError error = readCents(cells[PlanCell::Pay], in.pay);
+        error != AmountError::None)
         return RowError::badCell(PlanCell::Pay, error);
-    if (const AmountError error = readMonths(cells.months, in.months); error != AmountError::None)
+    if (const AmountError error = readMonths(cells[PlanCell::Months], in.months);
+        error != AmountError::None)
         return RowError::badCell(PlanCell::Months, error);
     const struct {
         const Cell &cell;
         Cents &amount;
         PlanCell which;
-    } amounts[] = {{cells.paid, in.paidBonus, PlanCell::Paid},
-                   {cells.wagesPaid, in.wagesPaid, PlanCell::WagesPaid},
-                   {cells.withheld, in.withheld, PlanCell::Withheld},
-                   {cells.special, in.special, PlanCell::Special},
-                   {cells.additional, in.additional, PlanCell::Additional}};
+    } amounts[] = {{cells[PlanCell::Paid], in.paidBonus, PlanCell::Paid},
+                   {cells[PlanCell::WagesPaid], in.wagesPaid, PlanCell::WagesPaid},
+                   {cells[PlanCell::Withheld], in.withheld, PlanCell::Withheld},
+                   {cells[PlanCell::Special], in.special, PlanCell::Special},
+                   {cells[PlanCell::Additional], in.additional, PlanCell::Additional}};
     for (const auto &amount : amounts)
         if (const AmountError error = readOptionalCents(amount.cell, amount.amount);
             error != AmountError::None)
             return RowError::badCell(amount.which, error);
     in.monthsWorked = 12 - in.months;
-    if (!cells.monthsWorked.blank())
-        if (const AmountError error = readMonthCount(cells.monthsWorked, in.monthsWorked);
+    if (!cells[PlanCell::MonthsWorked].blank())
+        if (const AmountError error =
+                readMonthCount(cells[PlanCell::MonthsWorked], in.monthsWorked);
             error != AmountError::None)
             return RowError::badCell(PlanCell::MonthsWorked, error);
 

@@ -7,12 +7,14 @@ namespace tovanic::payroll {
 RowError CentsPlanner::plan(const RowCells &cells, std::span<PlanValue> values, Sums &sums) const {
     Cents pay = 0, paid = 0;
     int months = 0;
-    if (const AmountError error = readCents(cells.pay, pay); error != AmountError::None)
+    if (const AmountError error = readCents(cells[PlanCell::Pay], pay); error != AmountError::None)
         return RowError::badCell(PlanCell::Pay, error);
-    if (const AmountError error = readMonths(cells.months, months); error != AmountError::None)
+    if (const AmountError error = readMonths(cells[PlanCell::Months], months);
+        error != AmountError::None)
         return RowError::badCell(PlanCell::Months, error);
-    if (!cells.paid.blank())
-        if (const AmountError error = readCents(cells.paid, paid); error != AmountError::None)
+    if (!cells[PlanCell::Paid].blank())
+        if (const AmountError error = readCents(cells[PlanCell::Paid], paid);
+            error != AmountError::None)
             return RowError::badCell(PlanCell::Paid, error);
 
     const cents::MonthlyRow plan = cents::planMonthlyRow(*rules, pay, months, paid);

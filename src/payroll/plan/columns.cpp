@@ -14,21 +14,7 @@ namespace tovanic::payroll {
 
 namespace {
 
-struct ColumnName {
-    std::string_view chinese;
-    std::string_view english; // matched without regard to case
-};
-
-constexpr ColumnName kPay{"待发薪金", "pay"};
-constexpr ColumnName kMonths{"剩余月份数", "months"};
-constexpr ColumnName kPaid{"已发一次性奖金总和", "paid_bonus"};
-constexpr ColumnName kWagesPaid{"已发工资", "wages_paid"};
-constexpr ColumnName kWithheld{"已预扣税", "withheld"};
-constexpr ColumnName kSpecial{"每月专项扣除", "special"};
-constexpr ColumnName kAdditional{"每月专项附加扣除", "additional"};
-constexpr ColumnName kMonthsWorked{"已任职月份数", "months_worked"};
-
-bool names(std::string_view header, const ColumnName &column) {
+bool names(std::string_view header, const InputColumn &column) {
     const std::string_view name = trimmedName(header);
     return name == column.chinese || equalsIgnoringAsciiCase(name, column.english);
 }
@@ -62,18 +48,20 @@ std::size_t editDistance(std::string_view a, std::string_view b, std::size_t mos
 } // namespace
 
 bool PayrollColumns::namesRequired(const std::vector<std::string> &header) {
-    const auto has = [&](const ColumnName &column) {
-        return std::any_of(header.begin(), header.end(),
-                           [&](const std::string &name) { return names(name, column); });
-    };
-    return has(kPay) && has(kMonths);
+    return std::all_of(
+        std::begin(kInputColumns), std::end(kInputColumns), [&](const InputColumn &column) {
+            return !column.required ||
+                   std::any_of(header.begin(), header.end(),
+                               [&](const std::string &name) { return names(name, column); });
+        });
 }
 
 std::optional<std::size_t> PayrollColumns::nearRequired(std::string_view cell) {
     const std::string_view name = trimmedName(cell);
     if (name.empty() || name.size() > 64)
         return std::nullopt;
-    for (const ColumnName *column : {&kPay, &kMonths}) {
+    for (const PlanCell required : {PlanCell::Pay, PlanCell::Months}) {
+        const InputColumn *column = &inputColumn(required);
         // A name with a character or two more, fewer or other, or with
         // blanks inside, is near; a short English name (pay) only if it
         // differs in one.
@@ -86,7 +74,7 @@ std::optional<std::size_t> PayrollColumns::nearRequired(std::string_view cell) {
         const std::size_t englishMost = column->english.size() >= 5 ? 2 : 1;
         if (editDistance(squeezed, column->chinese, 2) <= 2 ||
             editDistance(lowerAsciiCopy(squeezed), column->english, englishMost) <= englishMost)
-            return column == &kPay ? 0 : 1;
+            return required == PlanCell::Pay ? 0 : 1;
     }
     return std::nullopt;
 }
@@ -94,7 +82,10 @@ std::optional<std::size_t> PayrollColumns::nearRequired(std::string_view cell) {
 PayrollColumns::PayrollColumns(std::vector<std::string> header, const ErrorAt &errorAt,
                                bool annual2019)
     : header_(std::move(header)) {
-    const auto find = [&](const ColumnName &column, bool required) {
+    columns_.fill(kNoColumn);
+    for (const InputColumn &column : kInputColumns) {
+        if (column.annualOnly && !annual2019)
+            continue;
         std::size_t found = kNoColumn;
         for (std::size_t i = 0; i < header_.size(); ++i) {
             if (!names(header_[i], column))
@@ -104,20 +95,10 @@ PayrollColumns::PayrollColumns(std::vector<std::string> header, const ErrorAt &e
                                      std::string(column.chinese) + " a second time");
             found = i;
         }
-        if (found == kNoColumn && required)
+        if (found == kNoColumn && column.required)
             throw errorAt(kNoColumn, "no column " + std::string(column.chinese) + " (or " +
                                          std::string(column.english) + ") in the header");
-        return found;
-    };
-    pay_ = find(kPay, true);
-    months_ = find(kMonths, true);
-    paid_ = find(kPaid, false);
-    if (annual2019) {
-        wagesPaid_ = find(kWagesPaid, false);
-        withheld_ = find(kWithheld, false);
-        special_ = find(kSpecial, false);
-        additional_ = find(kAdditional, false);
-        monthsWorked_ = find(kMonthsWorked, false);
+        columns_[planCellIndex(column.cell)] = found;
     }
 }
 
@@ -131,25 +112,7 @@ std::string PayrollColumns::name(std::size_t column) const {
 }
 
 std::size_t PayrollColumns::column(PlanCell cell) const {
-    switch (cell) {
-    case PlanCell::Pay:
-        return pay_;
-    case PlanCell::Months:
-        return months_;
-    case PlanCell::Paid:
-        return paid_;
-    case PlanCell::WagesPaid:
-        return wagesPaid_;
-    case PlanCell::Withheld:
-        return withheld_;
-    case PlanCell::Special:
-        return special_;
-    case PlanCell::Additional:
-        return additional_;
-    case PlanCell::MonthsWorked:
-        break;
-    }
-    return monthsWorked_;
+    return columns_[planCellIndex(cell)];
 }
 
 } // namespace tovanic::payroll

@@ -3,6 +3,7 @@
 #include "payroll/plan/row_cells.h"
 #include "payroll/text/errors.h"
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -13,13 +14,11 @@
 
 namespace tovanic::payroll {
 
-// The columns of a payroll that its plan reads, found by their names in the
-// header: 待发薪金 (or pay), 剩余月份数 (or months) and, if the file has it,
-// 已发一次性奖金总和 (or paid_bonus); under the rules of 2019 also, if the file
-// has them, 已发工资 (wages_paid), 已预扣税 (withheld), 每月专项扣除 (special),
-// 每月专项附加扣除 (additional) and 已任职月份数 (months_worked), which the
-// monthly schedules carry through as any other column. Names are matched with
-// the blanks around them trimmed, the English ones without regard to case.
+// The columns of a payroll that its plan reads (kInputColumns), found by their
+// names in the header: the required ones always, the others if the file has
+// them, those that only the rules of 2019 read only under them. Names are
+// matched with the blanks around them trimmed, the English ones without
+// regard to case.
 class PayrollColumns {
   public:
     // The error of `what` in a column of the header (kNoColumn: the header
@@ -42,7 +41,7 @@ class PayrollColumns {
 
     // The names of the header, which every row must have as many cells as.
     const std::vector<std::string> &header() const { return header_; }
-    std::size_t pay() const { return pay_; }
+    std::size_t pay() const { return column(PlanCell::Pay); }
 
     // How messages name a column: its name in the header, or "column N".
     std::string name(std::size_t column) const;
@@ -56,15 +55,15 @@ class PayrollColumns {
         const auto at = [&](std::size_t column) {
             return column == kNoColumn ? Cell{} : Cell(cellAt(column));
         };
-        return {at(pay_),      at(months_),  at(paid_),       at(wagesPaid_),
-                at(withheld_), at(special_), at(additional_), at(monthsWorked_)};
+        RowCells cells;
+        for (std::size_t i = 0; i < kPlanCellCount; ++i)
+            cells.cells[i] = at(columns_[i]);
+        return cells;
     }
 
   private:
     std::vector<std::string> header_;
-    std::size_t pay_ = kNoColumn, months_ = kNoColumn, paid_ = kNoColumn;
-    std::size_t wagesPaid_ = kNoColumn, withheld_ = kNoColumn, special_ = kNoColumn,
-                additional_ = kNoColumn, monthsWorked_ = kNoColumn;
+    std::array<std::size_t, kPlanCellCount> columns_;
 };
 
 } // namespace tovanic::payroll

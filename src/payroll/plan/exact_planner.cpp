@@ -28,12 +28,15 @@ std::string ExactPlanner::Sums::savingText() const {
 RowError ExactPlanner::plan(const RowCells &cells, std::span<PlanValue> values, Sums &sums) const {
     double pay = 0, paid = 0;
     int months = 0;
-    if (const AmountError error = readExactAmount(cells.pay, pay); error != AmountError::None)
+    if (const AmountError error = readExactAmount(cells[PlanCell::Pay], pay);
+        error != AmountError::None)
         return RowError::badCell(PlanCell::Pay, error);
-    if (const AmountError error = readMonths(cells.months, months); error != AmountError::None)
+    if (const AmountError error = readMonths(cells[PlanCell::Months], months);
+        error != AmountError::None)
         return RowError::badCell(PlanCell::Months, error);
-    if (!cells.paid.blank())
-        if (const AmountError error = readExactAmount(cells.paid, paid); error != AmountError::None)
+    if (!cells[PlanCell::Paid].blank())
+        if (const AmountError error = readExactAmount(cells[PlanCell::Paid], paid);
+            error != AmountError::None)
             return RowError::badCell(PlanCell::Paid, error);
 
     const AnnualPlan plan = planFor(pay, months, paid);

@@ -221,8 +221,8 @@ std::vector<std::size_t> carriedColumns(const PayrollHeader &header, const Recor
     const PayrollColumns &columns = header.columns;
     const std::vector<std::string> &names = columns.header();
     std::vector<std::size_t> readByPlan;
-    for (const PlanCell cell : kPlanCells)
-        readByPlan.push_back(columns.column(cell));
+    for (const InputColumn &input : kInputColumns)
+        readByPlan.push_back(columns.column(input.cell));
     std::vector<std::size_t> carried, clashing;
     for (std::size_t k = 0; k < names.size(); ++k) {
         const bool read = std::find(readByPlan.begin(), readByPlan.end(), k) != readByPlan.end();

@@ -76,8 +76,8 @@ PlanLayout PayrollRun<Planner>::layout(const PayrollHeader &header,
     layout.separator = header.separator;
     for (std::size_t i = 0; i < carried.size(); ++i) {
         layout.header.push_back(header.columns.header()[carried[i]]);
-        for (const PlanCell cell : kPlanCells)
-            if (header.columns.column(cell) == carried[i])
+        for (const InputColumn &input : kInputColumns)
+            if (header.columns.column(input.cell) == carried[i])
                 layout.numberColumns.push_back(i);
     }
     layout.planColumns = Planner::columns();
