@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <atomic>
+#include <system_error>
 #include <thread>
 
 namespace tovanic {
@@ -237,10 +238,19 @@ void PayrollPane::start() {
     const std::string path = path_.toStdString();
     const payroll::ReadOptions read = read_;
     const payroll::Schedule schedule = schedule_;
-    job->thread = std::thread([job, path, read, schedule] {
-        job->result = payroll::planPayroll(path, read, schedule, job->progress);
-        job->done.store(true, std::memory_order_release);
-    });
+    try {
+        job->thread = std::thread([job, path, read, schedule] {
+            job->result = payroll::planPayroll(path, read, schedule, job->progress);
+            job->done.store(true, std::memory_order_release);
+        });
+    } catch (const std::system_error &error) {
+        job_.reset();
+        setStatus(QStringLiteral("无法规划 %1：%2")
+                      .arg(QFileInfo(path_).fileName(), QString::fromLocal8Bit(error.what())));
+        updateActions();
+        emit finished(false);
+        return;
+    }
     progress_->setRange(0, 0);
     progress_->setValue(0);
     setStatus(QStringLiteral("正在按 %1 规则规划 %2 …")
