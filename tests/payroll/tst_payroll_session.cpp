@@ -163,38 +163,43 @@ void TestPayrollSession::typedInputOfARow() {
 
 void TestPayrollSession::savedAsTovanicPlanWrites_data() {
     QTest::addColumn<QByteArray>("input");
-    QTest::addColumn<bool>("workbookIn");
+    QTest::addColumn<QString>("inputKind"); // csv; xlsx, made here; xls, the fixture
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<bool>("workbookOut");
 
     const QStringList none;
-    QTest::newRow("CSV to CSV") << kGoodPayroll << false << none << false;
-    QTest::newRow("CSV to a workbook") << kGoodPayroll << false << none << true;
-    QTest::newRow("2019 to CSV") << kGoodPayroll << false << QStringList{"--rules", "2019"}
+    QTest::newRow("CSV to CSV") << kGoodPayroll << "csv" << none << false;
+    QTest::newRow("CSV to a workbook") << kGoodPayroll << "csv" << none << true;
+    QTest::newRow("2019 to CSV") << kGoodPayroll << "csv" << QStringList{"--rules", "2019"}
                                  << false;
     QTest::newRow("2019 folded to a workbook")
-        << kGoodPayroll << false << QStringList{"--rules", "2019", "--fold-bonus"} << true;
+        << kGoodPayroll << "csv" << QStringList{"--rules", "2019", "--fold-bonus"} << true;
     QTest::newRow("2008-03 to CSV")
-        << kGoodPayroll << false << QStringList{"--rules", "2008-03"} << false;
-    QTest::newRow("exact to CSV") << kGoodPayroll << false << QStringList{"--exact"} << false;
-    QTest::newRow("GB18030 kept") << converted(kGoodPayroll, "GB18030") << false << none << false;
-    QTest::newRow("UTF-8 mark kept") << "\xEF\xBB\xBF" + kGoodPayroll << false << none << false;
+        << kGoodPayroll << "csv" << QStringList{"--rules", "2008-03"} << false;
+    QTest::newRow("exact to CSV") << kGoodPayroll << "csv" << QStringList{"--exact"} << false;
+    QTest::newRow("GB18030 kept") << converted(kGoodPayroll, "GB18030") << "csv" << none << false;
+    QTest::newRow("UTF-8 mark kept") << "\xEF\xBB\xBF" + kGoodPayroll << "csv" << none << false;
     QTest::newRow("UTF-16 as UTF-16LE with a mark")
-        << converted(kGoodPayroll, "UTF-16BE") << false << none << false;
+        << converted(kGoodPayroll, "UTF-16BE") << "csv" << none << false;
     QTest::newRow("semicolons kept")
-        << QByteArray(kGoodPayroll).replace(',', ';') << false << none << false;
-    QTest::newRow("workbook to CSV") << QByteArray() << true << none << false;
-    QTest::newRow("workbook to a workbook") << QByteArray() << true << none << true;
+        << QByteArray(kGoodPayroll).replace(',', ';') << "csv" << none << false;
+    QTest::newRow("workbook to CSV") << QByteArray() << "xlsx" << none << false;
+    QTest::newRow("workbook to a workbook") << QByteArray() << "xlsx" << none << true;
+    QTest::newRow(".xls to CSV") << QByteArray() << "xls" << none << false;
+    QTest::newRow(".xls to a workbook") << QByteArray() << "xls" << none << true;
 }
 
 void TestPayrollSession::savedAsTovanicPlanWrites() {
     QFETCH(QByteArray, input);
-    QFETCH(bool, workbookIn);
+    QFETCH(QString, inputKind);
     QFETCH(QStringList, options);
     QFETCH(bool, workbookOut);
     QTemporaryDir dir;
-    const QString in = dir.filePath(workbookIn ? "in.xlsx" : "in.csv");
-    QVERIFY(workbookIn ? writeGoodWorkbook(in) : writeFile(in, input));
+    const QString in = dir.filePath("in." + inputKind);
+    if (inputKind == "xls")
+        QVERIFY(QFile::copy(TOVANIC_FIXTURES "/pay.xls", in));
+    else
+        QVERIFY(inputKind == "xlsx" ? writeGoodWorkbook(in) : writeFile(in, input));
     const QString suffix = workbookOut ? ".xlsx" : ".csv";
     const QString saved = dir.filePath("saved" + suffix);
     const QString expected = dir.filePath("expected" + suffix);

@@ -122,6 +122,7 @@ class KeptRows : public PlanOutput {
         if (layout.above) {
             p.above_ = *layout.above;
             p.formats_.assign(layout.above->formats.begin(), layout.above->formats.end());
+            p.above_.formats = p.formats_; // the source's go with it
             p.layout_.above = &p.above_;
         }
         p.names_ = layout.header;
