@@ -43,7 +43,8 @@ class TestPayrollPane : public QObject {
     void savedAsTovanicPlanWrites_data();
     void savedAsTovanicPlanWrites();
     void notSavedWithBadRows();
-    void openDialogFilters();
+    void fileDialogs_data();
+    void fileDialogs();
 
   private:
     QTemporaryDir dir_;
@@ -210,24 +211,48 @@ void TestPayrollPane::notSavedWithBadRows() {
     QCOMPARE(readFile(small_), kSmallPayroll);
 }
 
-void TestPayrollPane::openDialogFilters() {
+void TestPayrollPane::fileDialogs_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QStringList>("patterns"); // that the dialog's filters offer
+    QTest::addColumn<QStringList>("notOffered");
+    QTest::newRow("打开, Ctrl+O") << int(Qt::Key_O) << QStringList{"*.csv", "*.xlsx", "*.xls)"}
+                                  << QStringList{};
+    // An .xls is never written.
+    QTest::newRow("另存为, Ctrl+S")
+        << int(Qt::Key_S) << QStringList{"*.csv", "*.xlsx"} << QStringList{"*.xls)"};
+}
+
+void TestPayrollPane::fileDialogs() {
+    QFETCH(int, key);
+    QFETCH(QStringList, patterns);
+    QFETCH(QStringList, notOffered);
     PayrollPane pane;
+    pane.setLastFolder(dir_.path());
     pane.show();
     QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    QVERIFY(planned(pane, good_));
     QStringList filters;
-    onNextModal([&filters](QWidget *modal) {
-        if (auto *dialog = qobject_cast<QFileDialog *>(modal))
+    QString folder;
+    onNextModal([&](QWidget *modal) {
+        if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
             filters = dialog->nameFilters();
+            folder = dialog->directory().absolutePath();
+        }
         modal->close();
     });
     pane.activateWindow();
     pane.table()->setFocus();
-    QTest::keyClick(pane.table(), Qt::Key_O, Qt::ControlModifier);
+    QTest::keyClick(pane.table(), Qt::Key(key), Qt::ControlModifier);
     QVERIFY(!filters.isEmpty());
-    QVERIFY(filters.join(' ').contains("*.csv"));
-    QVERIFY(filters.join(' ').contains("*.xlsx"));
-    QVERIFY(filters.join(' ').contains("*.xls)"));
+    const QString all = filters.join(' ');
+    for (const QString &pattern : patterns)
+        QVERIFY2(all.contains(pattern), qPrintable(all));
+    for (const QString &pattern : notOffered)
+        QVERIFY2(!all.contains(pattern), qPrintable(all));
+    QCOMPARE(folder, QDir(dir_.path()).absolutePath());
+    // Closed without a choice: the plan stays as it was.
     QVERIFY(!pane.planning());
+    QCOMPARE(pane.table()->model()->rowCount(), 3);
 }
 
 QTEST_MAIN(TestPayrollPane)

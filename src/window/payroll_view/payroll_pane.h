@@ -39,6 +39,9 @@ class PayrollPane : public QWidget {
     // again under a new one.
     void setSchedule(const payroll::Schedule &schedule);
     const payroll::Schedule &schedule() const { return schedule_; }
+    // The folder the file dialogs open in, for the window to remember.
+    const QString &lastFolder() const { return lastFolder_; }
+    void setLastFolder(const QString &folder) { lastFolder_ = folder; }
     // How files are read (an encoding, a sheet, ...); for the next one opened.
     void setReadOptions(const payroll::ReadOptions &read) { read_ = read; }
 
