@@ -204,7 +204,9 @@ void PayrollPane::setSchedule(const payroll::Schedule &schedule) {
         job_->progress.cancel = true;
         return;
     }
-    if (!path_.isEmpty() && model_->plan())
+    // A payroll that failed may plan under other rules (those of 2019 read
+    // more columns); one cancelled stays closed.
+    if (!path_.isEmpty())
         start();
 }
 
@@ -293,6 +295,7 @@ void PayrollPane::showResult(payroll::PlanResult result) {
     switch (result.status) {
     case payroll::PlanResult::Status::Cancelled:
         setStatus(QStringLiteral("已取消：%1 没有规划，什么也没有保留。").arg(name));
+        path_.clear();
         updateActions();
         emit finished(false);
         return;

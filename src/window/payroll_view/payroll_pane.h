@@ -35,8 +35,8 @@ class PayrollPane : public QWidget {
     explicit PayrollPane(QWidget *parent = nullptr);
     ~PayrollPane() override;
 
-    // The schedule the payroll is planned under; a payroll open is planned
-    // again under a new one.
+    // The schedule the payroll is planned under; the payroll open (or one
+    // that failed) is planned again under a new one.
     void setSchedule(const payroll::Schedule &schedule);
     const payroll::Schedule &schedule() const { return schedule_; }
     // The folder the file dialogs open in, for the window to remember.
