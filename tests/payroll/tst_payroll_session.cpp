@@ -3,6 +3,7 @@
 #include "payroll/session/payroll_plan.h"
 #include "support/payroll_fixtures.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -260,6 +261,10 @@ void TestPayrollSession::cancelledLeavesNothing() {
     QCOMPARE(result.status, PlanResult::Status::Cancelled);
     QVERIFY(!result.plan);
     QVERIFY(progress.records.load() < kRows);
+    // Of a text, its bytes read of all of them.
+    QCOMPARE(progress.totalBytes.load(), QFileInfo(path).size());
+    QVERIFY(progress.bytes.load() > 0);
+    QVERIFY(progress.bytes.load() < progress.totalBytes.load() || afterRecords == 0);
 }
 
 QTEST_GUILESS_MAIN(TestPayrollSession)
