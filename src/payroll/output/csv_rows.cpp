@@ -51,20 +51,33 @@ void appendCellField(std::string &line, const Cell &cell, std::span<const Number
     }
 }
 
+void appendCellShown(std::string &line, const Cell &cell, std::span<const NumberFormat> formats) {
+    const NumberFormat *const format = cell.kind == CellKind::Field || cell.kind == CellKind::Text
+                                           ? nullptr
+                                           : shownFormatOf(cell, formats);
+    if (!format || format->shown.general())
+        return appendCellText(line, cell);
+    format->shown.append(line, cell.number);
+}
+
+char *putPlanValue(char *at, const PlanValue &value) {
+    // Most values are cents: tested first, rather than through a table.
+    if (value.kind == PlanValue::Kind::Cents)
+        return putCents(at, value.whole);
+    if (value.kind == PlanValue::Kind::Count)
+        return putCount(at, static_cast<int>(value.whole));
+    if (value.kind == PlanValue::Kind::Amount)
+        return putAmountText(at, value.amount);
+    return at;
+}
+
 void appendPlanFields(std::string &line, std::span<const PlanValue> values, char separator) {
     // The columns in a buffer of their own, and that appended at once.
     char columns[kMostPlanFieldBytes];
     char *at = columns;
     for (const PlanValue &value : values) {
         *at++ = separator;
-        // Most values are cents: tested first, rather than through a table.
-        if (value.kind == PlanValue::Kind::Cents) {
-            at = putCents(at, value.whole);
-        } else if (value.kind == PlanValue::Kind::Count) {
-            at = putCount(at, static_cast<int>(value.whole));
-        } else if (value.kind == PlanValue::Kind::Amount) {
-            at = putAmountText(at, value.amount);
-        }
+        at = putPlanValue(at, value);
     }
     *at++ = '\n';
     line.append(columns, at);

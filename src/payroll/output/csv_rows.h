@@ -24,11 +24,16 @@ void appendField(std::string &line, std::string_view text, char separator);
 // writes it.
 void appendCellField(std::string &line, const Cell &cell, std::span<const NumberFormat> formats,
                      char separator);
+// The same text unquoted, as a table shows the field.
+void appendCellShown(std::string &line, const Cell &cell, std::span<const NumberFormat> formats);
 
 // The most bytes of a plan's fields: each a separator and an amount (cents,
 // or the window's amount as putAmountText writes it), and the line feed.
 inline constexpr std::size_t kMostPlanFieldBytes =
     kMostPlanColumns * (std::max(kMostCentsBytes, kMostAmountTextBytes) + 1) + 1;
+
+// Writes one value as appendPlanFields does, and returns where it ends.
+char *putPlanValue(char *at, const PlanValue &value);
 
 // Appends the plan's values, each after a separator: cents with two
 // decimals, counts as whole numbers, the window's amounts as the window

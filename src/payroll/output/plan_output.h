@@ -41,6 +41,9 @@ struct PlannedRows {
     std::vector<StoredCell> cells;
     std::span<const NumberFormat> formats;
     std::vector<PlanValue> values;
+    // The line or sheet row of each row, for an output that keeps every row
+    // (PlanOptions::keepEveryRow); empty otherwise.
+    std::vector<long> lines;
 
     // Appends a cell of the input, its text copied.
     void addCell(const Cell &cell) {
@@ -58,6 +61,7 @@ struct PlannedRows {
         cells.clear();
         formats = {};
         values.clear();
+        lines.clear();
     }
 };
 

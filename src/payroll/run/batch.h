@@ -33,9 +33,11 @@ template <class Sums> struct Batch {
     long long hiddenRows = 0; // of them, rows the sheet hides
     long long emptyRows = 0;
     Sums sums;
-    // The bad rows: how many, and the messages of the first kMostRowMessages.
+    // The bad rows: how many, and the messages of the first kMostRowMessages
+    // (or of as many as the run keeps), with the lines of their rows.
     long long badRows = 0;
     std::vector<std::string> messages;
+    std::vector<long> messageLines;
 
     // Empties the batch for the next rows, keeping the room of its buffers
     // unless that passes kKeptBytes.
@@ -50,6 +52,7 @@ template <class Sums> struct Batch {
             std::string().swap(planned.bytes);
             std::vector<StoredCell>().swap(planned.cells);
             std::vector<PlanValue>().swap(planned.values);
+            std::vector<long>().swap(planned.lines);
         }
         rows = 0;
         hiddenRows = 0;
@@ -57,13 +60,15 @@ template <class Sums> struct Batch {
         sums = {};
         badRows = 0;
         messages.clear();
+        messageLines.clear();
     }
     // The room its buffers hold, in bytes.
     std::size_t roomBytes() const {
         return records.bytes.capacity() + records.cells.capacity() * sizeof(StoredCell) +
                records.records.capacity() * sizeof(SourceRows::Record) + planned.text.capacity() +
                planned.bytes.capacity() + planned.cells.capacity() * sizeof(StoredCell) +
-               planned.values.capacity() * sizeof(PlanValue);
+               planned.values.capacity() * sizeof(PlanValue) +
+               planned.lines.capacity() * sizeof(long);
     }
     // What the batch holds on its way, about, in bytes: its records and what
     // the plan makes of them, or the room it kept from before where that is

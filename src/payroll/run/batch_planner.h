@@ -39,6 +39,10 @@ template <RowPlanner Planner> class BatchPlanner {
         // Of a text output in an encoding that may not hold every character:
         // its name, for the carried cells to be checked (empty: none).
         std::string_view outputEncoding;
+        // Every row kept, good or bad, as PlanOptions::keepEveryRow says, and
+        // the messages of as many bad rows as mostMessages.
+        bool keepEveryRow = false;
+        std::size_t mostMessages = kMostRowMessages;
     };
 
     BatchPlanner(const Context &context, const Planner &planner)
@@ -68,8 +72,10 @@ template <RowPlanner Planner> class BatchPlanner {
                     : nullptr;
             if (std::optional<DataError> error =
                     planRecord(batch, i, cellError, fields, encoder ? &*encoder : nullptr)) {
-                if (batch.messages.size() < kMostRowMessages)
+                if (batch.messages.size() < context_.mostMessages) {
                     batch.messages.push_back(std::move(error->message));
+                    batch.messageLines.push_back(records.line(i));
+                }
                 ++batch.badRows;
             }
         }
@@ -137,6 +143,11 @@ template <RowPlanner Planner> class BatchPlanner {
         const std::span<PlanValue> planValues(values.data(), Planner::columns().size());
         const RowCells cells = columns.cells([&](std::size_t k) { return row[k]; });
         if (const RowError rowError = planner_.plan(cells, planValues, batch.sums)) {
+            // Kept to be shown with its cells, and no plan.
+            if (context_.keepEveryRow && context_.writing) {
+                std::fill(planValues.begin(), planValues.end(), PlanValue{});
+                keep(batch.planned, row, planValues, line);
+            }
             if (rowError.kind == RowError::NoPlan)
                 return error(line, columns.pay(),
                              columns.name(columns.pay()) +
@@ -149,11 +160,11 @@ template <RowPlanner Planner> class BatchPlanner {
         if (encoder)
             if (std::optional<DataError> notHeld = characterNotHeld(*encoder, row, line))
                 return notHeld;
-        if (batch.badRows == 0) {
+        if (batch.badRows == 0 || context_.keepEveryRow) {
             ++batch.rows;
             batch.hiddenRows += records.records[i].hidden;
             if (context_.writing)
-                keep(batch.planned, row, planValues);
+                keep(batch.planned, row, planValues, line);
         }
         return std::nullopt;
     }
@@ -183,8 +194,11 @@ template <RowPlanner Planner> class BatchPlanner {
     }
 
     // The row and its plan, in the output's form.
-    void keep(PlannedRows &planned, const RowView &row, std::span<const PlanValue> values) const {
+    void keep(PlannedRows &planned, const RowView &row, std::span<const PlanValue> values,
+              long line) const {
         ++planned.rows;
+        if (context_.keepEveryRow)
+            planned.lines.push_back(line);
         if (context_.form == PlanOutput::Form::Text) {
             std::string &text = planned.text;
             if (row.fields && !row.fields->anyFieldQuoted() && context_.carriesAll) {

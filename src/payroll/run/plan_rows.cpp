@@ -66,6 +66,7 @@ template <RowPlanner Planner> class PayrollRun {
     long long hiddenRows_ = 0;
     long long badRows_ = 0;
     std::vector<std::string> messages_;
+    std::vector<long> messageLines_;
     typename Planner::Sums sums_;
 };
 
@@ -128,7 +129,9 @@ template <RowPlanner Planner> PlanSummary PayrollRun<Planner>::run() {
         carried,
         carried.size() == header.columns.header().size(),
         output_.form() == PlanOutput::Form::Text ? std::string_view(options_.outputEncoding)
-                                                 : std::string_view()};
+                                                 : std::string_view(),
+        options_.keepEveryRow,
+        options_.mostMessages};
     const BatchPlanner<Planner> planner(context, planner_);
     if (writing && workers_ > 0 && output_.form() == PlanOutput::Form::Cells)
         outputThread_.emplace(output_);
@@ -171,7 +174,8 @@ void PayrollRun<Planner>::planAll(const BatchPlanner<Planner> &planner) {
         spare.keep(batch);
     };
     std::exception_ptr readFailure; // after the rows read before it
-    for (bool more = true; more && !readFailure;) {
+    bool cancelled = false;
+    for (bool more = true; more && !readFailure && !cancelled;) {
         Rows &batch = pipeline.next(written);
         spare.fill(batch);
         try {
@@ -179,18 +183,24 @@ void PayrollRun<Planner>::planAll(const BatchPlanner<Planner> &planner) {
         } catch (...) {
             readFailure = std::current_exception();
         }
+        if (options_.recordsRead)
+            options_.recordsRead->fetch_add(static_cast<long long>(batch.records.size()),
+                                            std::memory_order_relaxed);
         if (batch.records.size() > 0)
             pipeline.give(batch.cost());
+        cancelled = options_.cancel && options_.cancel->load(std::memory_order_relaxed);
     }
     pipeline.finish(written);
     if (readFailure)
         std::rethrow_exception(readFailure);
+    if (cancelled)
+        throw Cancelled{};
 }
 
 // On the reading thread, batch after batch in the order read. Once a row is
 // bad, none after it is written.
 template <RowPlanner Planner> void PayrollRun<Planner>::write(Rows &batch) {
-    if (badRows_ == 0) {
+    if (badRows_ == 0 || options_.keepEveryRow) {
         if (outputThread_)
             outputThread_->give(batch.planned);
         else if (!options_.check)
@@ -200,9 +210,11 @@ template <RowPlanner Planner> void PayrollRun<Planner>::write(Rows &batch) {
         sums_.addLater(batch.sums);
     }
     emptyRows_ += batch.emptyRows;
-    for (std::string &message : batch.messages)
-        if (messages_.size() < kMostRowMessages)
-            messages_.push_back(std::move(message));
+    for (std::size_t i = 0; i < batch.messages.size(); ++i)
+        if (messages_.size() < options_.mostMessages) {
+            messages_.push_back(std::move(batch.messages[i]));
+            messageLines_.push_back(batch.messageLines[i]);
+        }
     badRows_ += batch.badRows;
 }
 
@@ -215,6 +227,7 @@ template <RowPlanner Planner> PlanSummary PayrollRun<Planner>::summary() const {
     summary.hiddenRows = hiddenRows_;
     summary.badRows = badRows_;
     summary.messages = messages_;
+    summary.messageLines = messageLines_;
     summary.totalTax = sums_.totalText();
     summary.saving = sums_.savingText();
     if constexpr (std::is_same_v<Planner, AnnualPlanner>) {

@@ -3,7 +3,10 @@
 #include "core/cents_engine/schedules.h"
 #include "payroll/input/source_rows.h"
 #include "payroll/output/plan_output.h"
+#include "payroll/run/batch.h"
 
+#include <atomic>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,7 +35,22 @@ struct PlanOptions {
     // What separates the fields (, ; tab |); 0: of comma, tab and semicolon,
     // the one with which the header names the columns the plan needs.
     char separator = 0;
+    // For a caller that keeps the whole plan to show it: the rows after a
+    // bad one are handed to the output too, and so is each bad row whose
+    // cells were found, with no plan (every value empty); each row comes
+    // with its line (PlannedRows::lines).
+    bool keepEveryRow = false;
+    // The most messages on bad rows the summary keeps.
+    std::size_t mostMessages = kMostRowMessages;
+    // Set on another thread to stop: looked at between batches, and planRows
+    // then throws Cancelled once the batches on their way are back.
+    const std::atomic<bool> *cancel = nullptr;
+    // Counted up by the records read, for another thread to show.
+    std::atomic<long long> *recordsRead = nullptr;
 };
+
+// planRows stopped by PlanOptions::cancel.
+struct Cancelled {};
 
 // What was planned: the number of rows and the sums of 总税 and 节税 as text;
 // under the rules of 2019 also the rows whose months worked and months left
@@ -51,6 +69,7 @@ struct PlanSummary {
     // first kMostRowMessages ("FILE:LINE: ...").
     long long badRows = 0;
     std::vector<std::string> messages;
+    std::vector<long> messageLines; // the line or sheet row of each message's row
 };
 
 // The workers planRows starts when PlanOptions::workers is 0, for `cpus`
