@@ -1,5 +1,6 @@
 #include "payroll/input/xls_reader.h"
 
+#include "payroll/input/descriptor.h"
 #include "payroll/input/file_kinds.h"
 #include "payroll/input/workbook/sheet_places.h"
 #include "payroll/input/xls/compound_file.h"
@@ -30,17 +31,6 @@ namespace {
 
 // The formats of the dates libfreexl tells, first in the records' formats.
 enum : std::uint32_t { kDateFormat, kDateTimeFormat, kTimeFormat };
-
-struct Descriptor {
-    int fd = -1;
-    Descriptor() = default;
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    ~Descriptor() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
 
 DataError tooLargeError(const std::string &inputName) {
     return DataError{inputName + ": larger than " + sizeText(kMostXlsBytes) +

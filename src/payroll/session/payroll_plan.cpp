@@ -1,6 +1,7 @@
 #include "payroll/session/payroll_plan.h"
 
 #include "payroll/input/csv_reader.h"
+#include "payroll/input/descriptor.h"
 #include "payroll/input/encodings.h"
 #include "payroll/input/file_kinds.h"
 #include "payroll/input/pipe_copy.h"
@@ -41,18 +42,6 @@ std::string fileNameOf(const std::string &path) {
 std::string errnoText(int error) {
     return std::strerror(error);
 }
-
-// A file descriptor closed as the scope ends.
-struct Descriptor {
-    int fd = -1;
-    Descriptor() = default;
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    ~Descriptor() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
 
 // The bytes of a text as they are read, counted for the progress.
 class CountingSource : public ByteSource {
