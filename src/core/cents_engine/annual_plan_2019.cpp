@@ -11,6 +11,7 @@ namespace tovanic::cents {
 namespace {
 
 constexpr Cents kMonthlyAllowance2019 = 500000;
+constexpr Cents kYearAllowance2019 = 12 * kMonthlyAllowance2019;
 
 // A table's exact tax of an amount in hundredths of a cent: the bracket that
 // holds amount <= bound x scale; nothing on 0 or less.
@@ -29,15 +30,15 @@ std::int64_t exactBonusTax(Cents bonus) {
     return exactTax(kBracketsOctober2018, bonus, 12);
 }
 
-// Deductions for each month of the year: the allowance and the rest.
-Cents monthlyDeductions(const AnnualInputs2019 &in) {
-    return kMonthlyAllowance2019 + in.special + in.additional;
+// The deductions other than the allowance of the first `months` here.
+Cents deductionsOfMonths(const AnnualInputs2019 &in, int months) {
+    return (in.special + in.additional) * months + std::min(in.yearCapped * months, in.yearCap);
 }
 
-// The b where the year's taxable income is exactly `taxable`: wagesPaid +
-// S - b - deductions = taxable.
+// The b where the year's taxable income is exactly `taxable`: T0 - b =
+// taxable.
 Cents bonusWhereTaxableIs(const AnnualInputs2019 &in, Cents taxable) {
-    return in.wagesPaid + in.pay - monthlyDeductions(in) * (in.monthsWorked + in.months) - taxable;
+    return yearIncome2019(in, 0) - settlementDeductions2019(in) - taxable;
 }
 
 // The ends of the pieces of [0, S] on which both taxes are linear, rising,
@@ -99,6 +100,14 @@ class PieceTax {
 };
 
 } // namespace
+
+Cents yearIncome2019(const AnnualInputs2019 &in, Cents bonus) {
+    return in.wagesPaid + in.pay - bonus + in.otherIncome;
+}
+
+Cents settlementDeductions2019(const AnnualInputs2019 &in) {
+    return kYearAllowance2019 + deductionsOfMonths(in, in.monthsWorked + in.months);
+}
 
 Cents annualTaxable2019(const AnnualInputs2019 &in, Cents bonus) {
     return std::max<Cents>(0, bonusWhereTaxableIs(in, 0) - bonus);
@@ -190,6 +199,8 @@ Cents optimalBonus2019(const AnnualInputs2019 &in) {
             }
         }
     }
+    if (yearTax2019(in, 0) - least < 100)
+        return 0; // less than a yuan saved
     const Cents preferred = unroundedOptimumBonus2019(in);
     if (preferred != best && yearTax2019(in, preferred) == least)
         return preferred;
@@ -203,11 +214,16 @@ void withhold(const AnnualInputs2019 &in, std::span<const Cents> wages,
               std::span<Cents> withholding) {
     Cents income = in.wagesPaid;
     Cents withheld = in.withheld;
-    int month = in.monthsWorked;
+    int here = in.monthsWorked;  // months here so far
+    int ofYear = 12 - in.months; // months of the year so far
     for (std::size_t i = 0; i < wages.size(); ++i) {
         income += wages[i];
-        ++month;
-        const Cents taxable = std::max<Cents>(0, income - monthlyDeductions(in) * month);
+        ++here;
+        ++ofYear;
+        const Cents allowance = in.lowIncomeLastYear ? kYearAllowance2019
+                                : in.firstJob        ? kMonthlyAllowance2019 * ofYear
+                                                     : kMonthlyAllowance2019 * here;
+        const Cents taxable = std::max<Cents>(0, income - allowance - deductionsOfMonths(in, here));
         const Cents due = std::max<Cents>(0, annualTax2019(taxable) - withheld);
         withholding[i] = due;
         withheld += due;
@@ -239,9 +255,10 @@ AnnualPlan2019 planAnnual2019(const AnnualInputs2019 &in) {
         plan.monthsWithheld += plan.withholding[i];
     plan.comprehensiveTax = annualTax2019(annualTaxable2019(in, plan.bonus));
     plan.bonusTax = separateBonusTax2019(plan.bonus);
-    plan.total = plan.comprehensiveTax - in.withheld + plan.bonusTax;
+    const Cents withheld = in.withheld + in.otherWithheld;
+    plan.total = plan.comprehensiveTax - withheld + plan.bonusTax;
     plan.paidBonusTax = separateBonusTax2019(in.paidBonus);
-    plan.foldedTotal = annualTax2019(annualTaxable2019(in, 0)) - in.withheld;
+    plan.foldedTotal = annualTax2019(annualTaxable2019(in, 0)) - withheld;
     plan.saving = plan.foldedTotal - plan.total;
     return plan;
 }
