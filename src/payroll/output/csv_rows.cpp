@@ -64,6 +64,9 @@ void appendPlanFields(std::string &line, std::span<const PlanValue> values, char
             at = putCount(at, static_cast<int>(value.whole));
         } else if (value.kind == PlanValue::Kind::Amount) {
             at = putAmountText(at, value.amount);
+        } else if (value.kind == PlanValue::Kind::Text) {
+            const std::string_view text = value.text();
+            at = std::copy(text.begin(), text.end(), at);
         }
     }
     *at++ = '\n';
