@@ -35,10 +35,20 @@ Cents deductionsOfMonths(const AnnualInputs2019 &in, int months) {
     return (in.special + in.additional) * months + std::min(in.yearCapped * months, in.yearCap);
 }
 
-// The b where the year's taxable income is exactly `taxable`: T0 - b =
-// taxable.
-Cents bonusWhereTaxableIs(const AnnualInputs2019 &in, Cents taxable) {
-    return yearIncome2019(in, 0) - settlementDeductions2019(in) - taxable;
+// T0, the year's taxable income with no bonus, below 0 where the deductions
+// pass the income: the b where the taxable income is `taxable` is T0 -
+// taxable. Found once for a plan, for the search asks it at every cut.
+Cents taxableBase(const AnnualInputs2019 &in) {
+    return in.wagesPaid + in.pay + in.otherIncome - kYearAllowance2019 -
+           deductionsOfMonths(in, in.monthsWorked + in.months);
+}
+
+// The year's tax with the bonus b, on the base T0; and before rounding.
+Cents yearTaxOn(Cents base, Cents b) {
+    return roundHundredths(exactAnnualTax(base - b)) + roundHundredths(exactBonusTax(b));
+}
+std::int64_t unroundedYearTaxOn(Cents base, Cents b) {
+    return exactAnnualTax(base - b) + exactBonusTax(b);
 }
 
 // The ends of the pieces of [0, S] on which both taxes are linear, rising,
@@ -46,24 +56,24 @@ Cents bonusWhereTaxableIs(const AnnualInputs2019 &in, Cents taxable) {
 constexpr std::size_t kMostCuts =
     2 * std::size(kBracketsOctober2018) + std::size(kBracketsAnnual2019) + 3;
 
-std::size_t cutPoints(const AnnualInputs2019 &in, std::array<Cents, kMostCuts> &cuts) {
+std::size_t cutPoints(Cents pay, Cents base, std::array<Cents, kMostCuts> &cuts) {
     std::size_t count = 0;
     const auto add = [&](Cents b) {
-        if (b >= 0 && b <= in.pay)
+        if (b >= 0 && b <= pay)
             cuts[count++] = b;
     };
     add(0);
-    add(in.pay);
+    add(pay);
     for (const Bracket &bracket : kBracketsOctober2018) {
         if (bracket.upper == kNoUpper)
             continue;
         add(bracket.upper * 12);
         add(bracket.upper * 12 + 1);
     }
-    add(bonusWhereTaxableIs(in, 0));
+    add(base);
     for (const Bracket &bracket : kBracketsAnnual2019)
         if (bracket.upper != kNoUpper)
-            add(bonusWhereTaxableIs(in, bracket.upper));
+            add(base - bracket.upper);
     std::sort(cuts.begin(), cuts.begin() + count);
     return static_cast<std::size_t>(std::unique(cuts.begin(), cuts.begin() + count) - cuts.begin());
 }
@@ -72,8 +82,8 @@ std::size_t cutPoints(const AnnualInputs2019 &in, std::array<Cents, kMostCuts> &
 // the two rules, found once at a bonus inside the piece.
 class PieceTax {
   public:
-    PieceTax(const AnnualInputs2019 &in, Cents inside)
-        : base_(bonusWhereTaxableIs(in, 0)),
+    PieceTax(Cents base, Cents inside)
+        : base_(base),
           annual_(base_ - inside > 0 ? &bracketHolding(kBracketsAnnual2019, base_ - inside, 1)
                                      : nullptr),
           bonus_(inside > 0 ? &bracketHolding(kBracketsOctober2018, inside, 12) : nullptr) {}
@@ -99,6 +109,22 @@ class PieceTax {
     const Bracket *bonus_;
 };
 
+// The first least of the unrounded tax over the cuts.
+Cents unroundedOptimum(Cents pay, Cents base) {
+    std::array<Cents, kMostCuts> cuts;
+    const std::size_t count = cutPoints(pay, base, cuts);
+    Cents best = 0;
+    std::int64_t least = unroundedYearTaxOn(base, 0);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::int64_t tax = unroundedYearTaxOn(base, cuts[i]);
+        if (tax < least) { // the cuts rise: on a tie the smaller stays
+            least = tax;
+            best = cuts[i];
+        }
+    }
+    return best;
+}
+
 } // namespace
 
 Cents yearIncome2019(const AnnualInputs2019 &in, Cents bonus) {
@@ -110,7 +136,7 @@ Cents settlementDeductions2019(const AnnualInputs2019 &in) {
 }
 
 Cents annualTaxable2019(const AnnualInputs2019 &in, Cents bonus) {
-    return std::max<Cents>(0, bonusWhereTaxableIs(in, 0) - bonus);
+    return std::max<Cents>(0, taxableBase(in) - bonus);
 }
 
 Cents annualTax2019(Cents taxable) {
@@ -122,38 +148,29 @@ Cents separateBonusTax2019(Cents bonus) {
 }
 
 Cents yearTax2019(const AnnualInputs2019 &in, Cents bonus) {
-    return annualTax2019(annualTaxable2019(in, bonus)) + separateBonusTax2019(bonus);
+    return yearTaxOn(taxableBase(in), bonus);
 }
 
 std::int64_t unroundedYearTax2019(const AnnualInputs2019 &in, Cents bonus) {
-    return exactAnnualTax(annualTaxable2019(in, bonus)) + exactBonusTax(bonus);
+    return unroundedYearTaxOn(taxableBase(in), bonus);
 }
 
 Cents unroundedOptimumBonus2019(const AnnualInputs2019 &in) {
-    std::array<Cents, kMostCuts> cuts;
-    const std::size_t count = cutPoints(in, cuts);
-    Cents best = 0;
-    std::int64_t least = unroundedYearTax2019(in, 0);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::int64_t tax = unroundedYearTax2019(in, cuts[i]);
-        if (tax < least) { // the cuts rise: on a tie the smaller stays
-            least = tax;
-            best = cuts[i];
-        }
-    }
-    return best;
+    return unroundedOptimum(in.pay, taxableBase(in));
 }
 
 Cents optimalBonus2019(const AnnualInputs2019 &in) {
     if (in.paidBonus > 0 || in.foldBonus || in.pay <= 0)
         return 0;
+    const Cents base = taxableBase(in);
     std::array<Cents, kMostCuts> cuts;
-    const std::size_t count = cutPoints(in, cuts);
+    const std::size_t count = cutPoints(in.pay, base, cuts);
     Cents best = 0;
-    Cents least = yearTax2019(in, 0);
+    const Cents none = yearTaxOn(base, 0);
+    Cents least = none;
     const auto tryRange = [&](Cents from, Cents to) {
         for (Cents b = from; b <= to; ++b) {
-            const Cents tax = yearTax2019(in, b);
+            const Cents tax = yearTaxOn(base, b);
             if (tax < least || (tax == least && b < best)) {
                 least = tax;
                 best = b;
@@ -177,7 +194,7 @@ Cents optimalBonus2019(const AnnualInputs2019 &in) {
             tryRange(from, to);
             continue;
         }
-        const PieceTax piece(in, from + (to - from) / 2);
+        const PieceTax piece(base, from + (to - from) / 2);
         const std::int64_t slope = piece.slope();
         if (slope < 0) {
             const Cents anchor = piece.at(to);
@@ -199,10 +216,10 @@ Cents optimalBonus2019(const AnnualInputs2019 &in) {
             }
         }
     }
-    if (yearTax2019(in, 0) - least < 100)
+    if (none - least < 100)
         return 0; // less than a yuan saved
-    const Cents preferred = unroundedOptimumBonus2019(in);
-    if (preferred != best && yearTax2019(in, preferred) == least)
+    const Cents preferred = unroundedOptimum(in.pay, base);
+    if (preferred != best && yearTaxOn(base, preferred) == least)
         return preferred;
     return best;
 }
