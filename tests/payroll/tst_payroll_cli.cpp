@@ -1410,13 +1410,16 @@ void TestPayrollCli::optionForms_data() {
     const QByteArray none = "(no file)";
     const QByteArray semicolons = payrollPlan(";");
     // As tst_payroll_rules works it out: 30000 a month from January, 11500
-    // deducted a month, all of it wages.
+    // deducted a month, all of it wages; the year's tax withheld, nothing
+    // due at the settlement.
     const QByteArray annual =
         "pay,months,special,additional,月薪,多一分月数,一次性奖金,奖金税,全年综合所得税,1月预扣,"
         "2月预扣,3月预扣,4月预扣,5月预扣,6月预扣,7月预扣,8月预扣,9月预扣,10月预扣,11月预扣,"
-        "12月预扣,预扣合计,总税,已扣税,全部并入综合所得总税,节税\n360000,12,4500,2000,30000.00,0,"
+        "12月预扣,预扣合计,总税,已扣税,全部并入综合所得总税,节税,汇算应纳税额,已预缴税额,"
+        "应补退税额,免予汇算,较优计税方式\n360000,12,4500,2000,30000.00,0,"
         "0.00,0.00,27480.00,555.00,625.00,1850.00,1850.00,1850.00,1850.00,1850.00,2250.00,"
-        "3700.00,3700.00,3700.00,3700.00,27480.00,27480.00,0.00,27480.00,0.00\n";
+        "3700.00,3700.00,3700.00,3700.00,27480.00,27480.00,0.00,27480.00,0.00,27480.00,27480.00,"
+        "0.00,是（补税不超过400）,单独计税\n";
     QTest::newRow("-qo OUT") << QStringList{"-qo", "plan.csv", "pay.csv"} << QByteArray()
                              << QByteArray() << kTwoPlans;
     QTest::newRow("-qoOUT") << QStringList{"-qoplan.csv", "pay.csv"} << QByteArray() << QByteArray()
@@ -1435,9 +1438,9 @@ void TestPayrollCli::optionForms_data() {
         << QStringList{"--del=;", "-q", "semicolons.csv"} << QByteArray() << semicolons << none;
     QTest::newRow("--qu shortened")
         << QStringList{"--qu", "pay.csv"} << QByteArray() << kTwoPlans << none;
-    QTest::newRow("--fold and --ru shortened")
-        << QStringList{"--ru", "2019", "--fold", "-q", "annual.csv"} << QByteArray() << annual
-        << none;
+    QTest::newRow("--fold, --ru and --ye shortened")
+        << QStringList{"--ru", "2019", "--fold", "--ye=2024", "-q", "annual.csv"} << QByteArray()
+        << annual << none;
     QTest::newRow("--enc shortened") << QStringList{"-q", "--enc", "GBK", "gbk.csv"} << QByteArray()
                                      << encoded(kTwoPlans, "GBK") << none;
     QTest::newRow("- for standard input")

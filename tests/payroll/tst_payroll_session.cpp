@@ -31,6 +31,8 @@ Schedule scheduleOf(const QStringList &options) {
             schedule.foldBonus = true;
         else if (options[i] == "--exact")
             schedule.exact = true;
+        else if (options[i] == "--year")
+            schedule.year = options[++i].toInt();
     }
     return schedule;
 }
@@ -171,10 +173,11 @@ void TestPayrollSession::savedAsTovanicPlanWrites_data() {
     const QStringList none;
     QTest::newRow("CSV to CSV") << kGoodPayroll << "csv" << none << false;
     QTest::newRow("CSV to a workbook") << kGoodPayroll << "csv" << none << true;
-    QTest::newRow("2019 to CSV") << kGoodPayroll << "csv" << QStringList{"--rules", "2019"}
-                                 << false;
+    QTest::newRow("2019 to CSV") << kGoodPayroll << "csv"
+                                 << QStringList{"--rules", "2019", "--year", "2024"} << false;
     QTest::newRow("2019 folded to a workbook")
-        << kGoodPayroll << "csv" << QStringList{"--rules", "2019", "--fold-bonus"} << true;
+        << kGoodPayroll << "csv" << QStringList{"--rules", "2019", "--fold-bonus", "--year", "2024"}
+        << true;
     QTest::newRow("2008-03 to CSV")
         << kGoodPayroll << "csv" << QStringList{"--rules", "2008-03"} << false;
     QTest::newRow("exact to CSV") << kGoodPayroll << "csv" << QStringList{"--exact"} << false;

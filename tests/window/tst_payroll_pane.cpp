@@ -138,8 +138,8 @@ void TestPayrollPane::scheduleFromOutside() {
     QVERIFY(schedule.rules);
     pane.setSchedule(schedule);
     QVERIFY(finished.wait(30000));
-    // The 22 columns of the plan of 2019, planned anew from the file.
-    QCOMPARE(pane.table()->model()->columnCount(), 4 + 22);
+    // The 27 columns of the plan of 2019, planned anew from the file.
+    QCOMPARE(pane.table()->model()->columnCount(), 4 + 27);
     QCOMPARE(pane.table()->model()->headerData(9, Qt::Horizontal).toString(), "1月预扣");
     QCOMPARE(pane.table()->model()->rowCount(), 3);
 }

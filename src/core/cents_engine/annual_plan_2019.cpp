@@ -11,6 +11,7 @@ namespace tovanic::cents {
 namespace {
 
 constexpr Cents kMonthlyAllowance2019 = 500000;
+constexpr Cents kYearAllowance2019 = 12 * kMonthlyAllowance2019;
 
 // A table's exact tax of an amount in hundredths of a cent: the bracket that
 // holds amount <= bound x scale; nothing on 0 or less.
@@ -29,15 +30,25 @@ std::int64_t exactBonusTax(Cents bonus) {
     return exactTax(kBracketsOctober2018, bonus, 12);
 }
 
-// Deductions for each month of the year: the allowance and the rest.
-Cents monthlyDeductions(const AnnualInputs2019 &in) {
-    return kMonthlyAllowance2019 + in.special + in.additional;
+// The deductions other than the allowance of the first `months` here.
+Cents deductionsOfMonths(const AnnualInputs2019 &in, int months) {
+    return (in.special + in.additional) * months + std::min(in.yearCapped * months, in.yearCap);
 }
 
-// The b where the year's taxable income is exactly `taxable`: wagesPaid +
-// S - b - deductions = taxable.
-Cents bonusWhereTaxableIs(const AnnualInputs2019 &in, Cents taxable) {
-    return in.wagesPaid + in.pay - monthlyDeductions(in) * (in.monthsWorked + in.months) - taxable;
+// T0, the year's taxable income with no bonus, below 0 where the deductions
+// pass the income: the b where the taxable income is `taxable` is T0 -
+// taxable. Found once for a plan, for the search asks it at every cut.
+Cents taxableBase(const AnnualInputs2019 &in) {
+    return in.wagesPaid + in.pay + in.otherIncome - kYearAllowance2019 -
+           deductionsOfMonths(in, in.monthsWorked + in.months);
+}
+
+// The year's tax with the bonus b, on the base T0; and before rounding.
+Cents yearTaxOn(Cents base, Cents b) {
+    return roundHundredths(exactAnnualTax(base - b)) + roundHundredths(exactBonusTax(b));
+}
+std::int64_t unroundedYearTaxOn(Cents base, Cents b) {
+    return exactAnnualTax(base - b) + exactBonusTax(b);
 }
 
 // The ends of the pieces of [0, S] on which both taxes are linear, rising,
@@ -45,24 +56,24 @@ Cents bonusWhereTaxableIs(const AnnualInputs2019 &in, Cents taxable) {
 constexpr std::size_t kMostCuts =
     2 * std::size(kBracketsOctober2018) + std::size(kBracketsAnnual2019) + 3;
 
-std::size_t cutPoints(const AnnualInputs2019 &in, std::array<Cents, kMostCuts> &cuts) {
+std::size_t cutPoints(Cents pay, Cents base, std::array<Cents, kMostCuts> &cuts) {
     std::size_t count = 0;
     const auto add = [&](Cents b) {
-        if (b >= 0 && b <= in.pay)
+        if (b >= 0 && b <= pay)
             cuts[count++] = b;
     };
     add(0);
-    add(in.pay);
+    add(pay);
     for (const Bracket &bracket : kBracketsOctober2018) {
         if (bracket.upper == kNoUpper)
             continue;
         add(bracket.upper * 12);
         add(bracket.upper * 12 + 1);
     }
-    add(bonusWhereTaxableIs(in, 0));
+    add(base);
     for (const Bracket &bracket : kBracketsAnnual2019)
         if (bracket.upper != kNoUpper)
-            add(bonusWhereTaxableIs(in, bracket.upper));
+            add(base - bracket.upper);
     std::sort(cuts.begin(), cuts.begin() + count);
     return static_cast<std::size_t>(std::unique(cuts.begin(), cuts.begin() + count) - cuts.begin());
 }
@@ -71,8 +82,8 @@ std::size_t cutPoints(const AnnualInputs2019 &in, std::array<Cents, kMostCuts> &
 // the two rules, found once at a bonus inside the piece.
 class PieceTax {
   public:
-    PieceTax(const AnnualInputs2019 &in, Cents inside)
-        : base_(bonusWhereTaxableIs(in, 0)),
+    PieceTax(Cents base, Cents inside)
+        : base_(base),
           annual_(base_ - inside > 0 ? &bracketHolding(kBracketsAnnual2019, base_ - inside, 1)
                                      : nullptr),
           bonus_(inside > 0 ? &bracketHolding(kBracketsOctober2018, inside, 12) : nullptr) {}
@@ -98,10 +109,34 @@ class PieceTax {
     const Bracket *bonus_;
 };
 
+// The first least of the unrounded tax over the cuts.
+Cents unroundedOptimum(Cents pay, Cents base) {
+    std::array<Cents, kMostCuts> cuts;
+    const std::size_t count = cutPoints(pay, base, cuts);
+    Cents best = 0;
+    std::int64_t least = unroundedYearTaxOn(base, 0);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::int64_t tax = unroundedYearTaxOn(base, cuts[i]);
+        if (tax < least) { // the cuts rise: on a tie the smaller stays
+            least = tax;
+            best = cuts[i];
+        }
+    }
+    return best;
+}
+
 } // namespace
 
+Cents yearIncome2019(const AnnualInputs2019 &in, Cents bonus) {
+    return in.wagesPaid + in.pay - bonus + in.otherIncome;
+}
+
+Cents settlementDeductions2019(const AnnualInputs2019 &in) {
+    return kYearAllowance2019 + deductionsOfMonths(in, in.monthsWorked + in.months);
+}
+
 Cents annualTaxable2019(const AnnualInputs2019 &in, Cents bonus) {
-    return std::max<Cents>(0, bonusWhereTaxableIs(in, 0) - bonus);
+    return std::max<Cents>(0, taxableBase(in) - bonus);
 }
 
 Cents annualTax2019(Cents taxable) {
@@ -113,38 +148,29 @@ Cents separateBonusTax2019(Cents bonus) {
 }
 
 Cents yearTax2019(const AnnualInputs2019 &in, Cents bonus) {
-    return annualTax2019(annualTaxable2019(in, bonus)) + separateBonusTax2019(bonus);
+    return yearTaxOn(taxableBase(in), bonus);
 }
 
 std::int64_t unroundedYearTax2019(const AnnualInputs2019 &in, Cents bonus) {
-    return exactAnnualTax(annualTaxable2019(in, bonus)) + exactBonusTax(bonus);
+    return unroundedYearTaxOn(taxableBase(in), bonus);
 }
 
 Cents unroundedOptimumBonus2019(const AnnualInputs2019 &in) {
-    std::array<Cents, kMostCuts> cuts;
-    const std::size_t count = cutPoints(in, cuts);
-    Cents best = 0;
-    std::int64_t least = unroundedYearTax2019(in, 0);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::int64_t tax = unroundedYearTax2019(in, cuts[i]);
-        if (tax < least) { // the cuts rise: on a tie the smaller stays
-            least = tax;
-            best = cuts[i];
-        }
-    }
-    return best;
+    return unroundedOptimum(in.pay, taxableBase(in));
 }
 
 Cents optimalBonus2019(const AnnualInputs2019 &in) {
     if (in.paidBonus > 0 || in.foldBonus || in.pay <= 0)
         return 0;
+    const Cents base = taxableBase(in);
     std::array<Cents, kMostCuts> cuts;
-    const std::size_t count = cutPoints(in, cuts);
+    const std::size_t count = cutPoints(in.pay, base, cuts);
     Cents best = 0;
-    Cents least = yearTax2019(in, 0);
+    const Cents none = yearTaxOn(base, 0);
+    Cents least = none;
     const auto tryRange = [&](Cents from, Cents to) {
         for (Cents b = from; b <= to; ++b) {
-            const Cents tax = yearTax2019(in, b);
+            const Cents tax = yearTaxOn(base, b);
             if (tax < least || (tax == least && b < best)) {
                 least = tax;
                 best = b;
@@ -168,7 +194,7 @@ Cents optimalBonus2019(const AnnualInputs2019 &in) {
             tryRange(from, to);
             continue;
         }
-        const PieceTax piece(in, from + (to - from) / 2);
+        const PieceTax piece(base, from + (to - from) / 2);
         const std::int64_t slope = piece.slope();
         if (slope < 0) {
             const Cents anchor = piece.at(to);
@@ -190,8 +216,10 @@ Cents optimalBonus2019(const AnnualInputs2019 &in) {
             }
         }
     }
-    const Cents preferred = unroundedOptimumBonus2019(in);
-    if (preferred != best && yearTax2019(in, preferred) == least)
+    if (none - least < 100)
+        return 0; // less than a yuan saved
+    const Cents preferred = unroundedOptimum(in.pay, base);
+    if (preferred != best && yearTaxOn(base, preferred) == least)
         return preferred;
     return best;
 }
@@ -203,11 +231,16 @@ void withhold(const AnnualInputs2019 &in, std::span<const Cents> wages,
               std::span<Cents> withholding) {
     Cents income = in.wagesPaid;
     Cents withheld = in.withheld;
-    int month = in.monthsWorked;
+    int here = in.monthsWorked;  // months here so far
+    int ofYear = 12 - in.months; // months of the year so far
     for (std::size_t i = 0; i < wages.size(); ++i) {
         income += wages[i];
-        ++month;
-        const Cents taxable = std::max<Cents>(0, income - monthlyDeductions(in) * month);
+        ++here;
+        ++ofYear;
+        const Cents allowance = in.lowIncomeLastYear ? kYearAllowance2019
+                                : in.firstJob        ? kMonthlyAllowance2019 * ofYear
+                                                     : kMonthlyAllowance2019 * here;
+        const Cents taxable = std::max<Cents>(0, income - allowance - deductionsOfMonths(in, here));
         const Cents due = std::max<Cents>(0, annualTax2019(taxable) - withheld);
         withholding[i] = due;
         withheld += due;
@@ -239,9 +272,10 @@ AnnualPlan2019 planAnnual2019(const AnnualInputs2019 &in) {
         plan.monthsWithheld += plan.withholding[i];
     plan.comprehensiveTax = annualTax2019(annualTaxable2019(in, plan.bonus));
     plan.bonusTax = separateBonusTax2019(plan.bonus);
-    plan.total = plan.comprehensiveTax - in.withheld + plan.bonusTax;
+    const Cents withheld = in.withheld + in.otherWithheld;
+    plan.total = plan.comprehensiveTax - withheld + plan.bonusTax;
     plan.paidBonusTax = separateBonusTax2019(in.paidBonus);
-    plan.foldedTotal = annualTax2019(annualTaxable2019(in, 0)) - in.withheld;
+    plan.foldedTotal = annualTax2019(annualTaxable2019(in, 0)) - withheld;
     plan.saving = plan.foldedTotal - plan.total;
     return plan;
 }

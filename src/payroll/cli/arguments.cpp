@@ -6,10 +6,14 @@
 #include "payroll/input/workbook_reader.h"
 #include "payroll/input/xls_reader.h"
 #include "payroll/output/encoder.h"
+#include "payroll/plan/annual_planner.h"
 #include "payroll/plan/plan_columns.h"
+#include "payroll/plan/plan_values.h"
 #include "payroll/text/shown.h"
 
+#include <algorithm>
 #include <charconv>
+#include <ctime>
 #include <getopt.h>
 #include <span>
 #include <string_view>
@@ -28,6 +32,7 @@ enum LongOnly : int {
     kCheck,
     kReplacePlan,
     kHeaderRow,
+    kYear,
     kEncoding,
     kOutputEncoding,
     kBom,
@@ -48,6 +53,7 @@ constexpr option kLongOptions[] = {
     {"check", no_argument, nullptr, kCheck},
     {"replace-plan", no_argument, nullptr, kReplacePlan},
     {"header-row", required_argument, nullptr, kHeaderRow},
+    {"year", required_argument, nullptr, kYear},
     {"encoding", required_argument, nullptr, kEncoding},
     {"output-encoding", required_argument, nullptr, kOutputEncoding},
     {"bom", no_argument, nullptr, kBom},
@@ -110,6 +116,24 @@ bool takeHeaderRow(Arguments &arguments, std::string_view value) {
     return true;
 }
 
+// The years a plan of 2019 may be for.
+constexpr int kFirstYear = AnnualPlanner::kFirstYear;
+constexpr int kLastYear = AnnualPlanner::kLastYear;
+
+// Takes the tax year; false once a usage error is told.
+bool takeYear(Arguments &arguments, std::string_view value) {
+    int year = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), year);
+    if (error != std::errc() || end != value.data() + value.size() || year < kFirstYear ||
+        year > kLastYear) {
+        sayUsage("the year " + shown(value) + " is no tax year of the rules 2019 (" +
+                 std::to_string(kFirstYear) + " to " + std::to_string(kLastYear) + ")");
+        return false;
+    }
+    arguments.year = year;
+    return true;
+}
+
 // Takes an option that has a value; false once a usage error is told.
 bool takeValue(Arguments &arguments, int option, std::string_view value) {
     switch (option) {
@@ -125,6 +149,8 @@ bool takeValue(Arguments &arguments, int option, std::string_view value) {
         return takeSeparator(arguments, value);
     case kHeaderRow:
         return takeHeaderRow(arguments, value);
+    case kYear:
+        return takeYear(arguments, value);
     case kEncoding:
     case kOutputEncoding:
         if (!knownEncoding(std::string(value))) {
@@ -184,8 +210,11 @@ std::string namesNotHeld(const std::string &encoding, const cents::Rules &rules)
     using Names = std::span<const std::string_view>;
     const Names names =
         rules.model == cents::TaxModel::Annual ? Names(kAnnualPlanColumns) : Names(kPlanColumns);
+    std::vector<std::string_view> all(names.begin(), names.end());
+    if (rules.model == cents::TaxModel::Annual)
+        all.insert(all.end(), std::begin(kPlanTexts), std::end(kPlanTexts));
     std::string notHeld;
-    for (const std::string_view name : names) {
+    for (const std::string_view name : all) {
         Encoder encoder(encoding);
         std::string converted;
         if (encoder.convert(name, converted))
@@ -231,6 +260,8 @@ bool fitTogether(const Arguments &arguments) {
                       std::string(cents::defaultRules().name));
     if (arguments.foldBonus && arguments.rules->model != cents::TaxModel::Annual)
         return refuse("--fold-bonus plans only under the rules of 2019");
+    if (arguments.year != 0 && arguments.rules->model != cents::TaxModel::Annual)
+        return refuse("--year plans only under the rules of 2019");
     // A workbook has cells, not separators and an encoding.
     const bool workbookIn =
         arguments.input && (isWorkbookName(*arguments.input) || isXlsName(*arguments.input));
@@ -281,6 +312,8 @@ std::optional<Arguments> parseArguments(int argc, char **argv) {
     }
     if (!fitTogether(arguments) || !holdsThePlan(arguments))
         return std::nullopt;
+    if (arguments.year == 0)
+        arguments.year = AnnualPlanner::yearOfTheClock();
     return arguments;
 }
 

@@ -14,6 +14,9 @@ struct Arguments {
     std::optional<std::string> sheet;  // of the workbook FILE
     const cents::Rules *rules = &cents::defaultRules();
     bool exact = false, foldBonus = false, check = false, replacePlan = false;
+    // 2019: the tax year; 0 until parsed, then the one given or the
+    // calendar year of the clock.
+    int year = 0;
     long headerRow = 0; // 0: looked for
     char separator = 0; // 0: found from the header
     std::optional<std::string> encoding, outputEncoding;

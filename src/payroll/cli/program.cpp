@@ -16,6 +16,7 @@
 #include "payroll/output/output_buffer.h"
 #include "payroll/output/replacing_output.h"
 #include "payroll/output/workbook_writer.h"
+#include "payroll/plan/annual_planner.h"
 #include "payroll/run/plan_rows.h"
 #include "payroll/text/ascii.h"
 #include "payroll/text/errors.h"
@@ -254,6 +255,7 @@ PlanSummary plan(const Arguments &arguments, const Input &input, Output &output,
     options.exact = arguments.exact;
     options.rules = arguments.rules;
     options.foldBonus = arguments.foldBonus;
+    options.year = arguments.year;
     options.check = arguments.check;
     options.replacePlan = arguments.replacePlan;
     options.headerRow = arguments.headerRow;
@@ -351,6 +353,23 @@ void tellSummary(const Arguments &arguments, const PlanSummary &summary, const s
     if (summary.deductionsAboveWage > 0)
         odd += (odd.empty() ? "" : ", ") + rows(summary.deductionsAboveWage) +
                " with deductions above the wage";
+    if (summary.overCap > 0) {
+        odd += (odd.empty() ? "" : ", ") + rows(summary.overCap) +
+               " with a deduction above its cap, planned with the cap (";
+        const char *separator = "";
+        for (std::size_t i = 0; i < summary.overCapOf.size(); ++i) {
+            if (summary.overCapOf[i] == 0)
+                continue;
+            odd += separator;
+            odd += inputColumn(deductionCell(static_cast<cents::DeductionItem>(i))).chinese;
+            odd += ' ' + std::to_string(summary.overCapOf[i]);
+            separator = ", ";
+        }
+        odd += ')';
+    }
+    if (summary.bothHousing > 0)
+        odd += (odd.empty() ? "" : ", ") + rows(summary.bothHousing) +
+               " with both 住房贷款利息 and 住房租金, planned with the larger";
     if (!odd.empty())
         line += "; " + odd;
     if (summary.emptyRows > 0)

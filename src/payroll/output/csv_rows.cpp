@@ -68,6 +68,10 @@ char *putPlanValue(char *at, const PlanValue &value) {
         return putCount(at, static_cast<int>(value.whole));
     if (value.kind == PlanValue::Kind::Amount)
         return putAmountText(at, value.amount);
+    if (value.kind == PlanValue::Kind::Text) {
+        const std::string_view text = value.text();
+        return std::copy(text.begin(), text.end(), at);
+    }
     return at;
 }
 

@@ -28,16 +28,19 @@ void appendCellField(std::string &line, const Cell &cell, std::span<const Number
 void appendCellShown(std::string &line, const Cell &cell, std::span<const NumberFormat> formats);
 
 // The most bytes of a plan's fields: each a separator and an amount (cents,
-// or the window's amount as putAmountText writes it), and the line feed.
+// or the window's amount as putAmountText writes it) or a text, and the line
+// feed.
 inline constexpr std::size_t kMostPlanFieldBytes =
-    kMostPlanColumns * (std::max(kMostCentsBytes, kMostAmountTextBytes) + 1) + 1;
+    kMostPlanColumns * (std::max({kMostCentsBytes, kMostAmountTextBytes, kMostPlanTextBytes}) + 1) +
+    1;
 
 // Writes one value as appendPlanFields does, and returns where it ends.
 char *putPlanValue(char *at, const PlanValue &value);
 
 // Appends the plan's values, each after a separator: cents with two
 // decimals, counts as whole numbers, the window's amounts as the window
-// writes them, an empty value as nothing; then the line feed.
+// writes them, a text as it is (none needs quotes), an empty value as
+// nothing; then the line feed.
 void appendPlanFields(std::string &line, std::span<const PlanValue> values, char separator);
 
 // The header line: the input's names and the plan's, as fields.

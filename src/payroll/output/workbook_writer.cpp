@@ -437,6 +437,8 @@ struct WorkbookOutput::State {
                 return writeText(column, shown, nullptr);
             return writeNumber(column, value.amount, amount, shown.size());
         }
+        case PlanValue::Kind::Text:
+            return writeText(column, value.text(), nullptr);
         }
     }
 

@@ -1,10 +1,29 @@
 #include "payroll/plan/annual_planner.h"
 
 #include "core/cents_engine/annual_plan_2019.h"
+#include "core/cents_engine/schedules.h"
+#include "core/cents_engine/settlement_2019.h"
+#include <algorithm>
+#include <ctime>
+
+#include <charconv>
 
 namespace tovanic::payroll {
 
+int AnnualPlanner::yearOfTheClock() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (!localtime_r(&now, &local))
+        return kFirstYear;
+    return std::clamp(local.tm_year + 1900, kFirstYear, kLastYear);
+}
+
 namespace {
+
+using cents::DeductionItem;
+
+static_assert(kDeductionCells == cents::kDeductionItems);
+static_assert(deductionCell(DeductionItem::Donation) == PlanCell::Donation);
 
 // An optional amount: an empty cell, or no column, is 0.
 AmountError readOptionalCents(const Cell &cell, Cents &cents) {
@@ -12,11 +31,16 @@ AmountError readOptionalCents(const Cell &cell, Cents &cents) {
     return cell.blank() ? AmountError::None : readCents(cell, cents);
 }
 
-} // namespace
+// The year of the last day a bonus may be taxed on its own.
+int lastSeparateBonusYear() {
+    const std::string_view until = cents::findRules("2019")->separateBonusUntil;
+    int year = 0;
+    std::from_chars(until.data(), until.data() + 4, year);
+    return year;
+}
 
-RowError AnnualPlanner::plan(const RowCells &cells, std::span<PlanValue> values, Sums &sums) const {
-    cents::AnnualInputs2019 in;
-    in.foldBonus = foldBonus;
+// The amounts and months every row has.
+RowError readAmounts(const RowCells &cells, cents::AnnualInputs2019 &in) {
     if (const AmountError error = readCents(cells[PlanCell::Pay], in.pay);
         error != AmountError::None)
         return RowError::badCell(PlanCell::Pay, error);
@@ -24,16 +48,17 @@ RowError AnnualPlanner::plan(const RowCells &cells, std::span<PlanValue> values,
         error != AmountError::None)
         return RowError::badCell(PlanCell::Months, error);
     const struct {
-        const Cell &cell;
         Cents &amount;
         PlanCell which;
-    } amounts[] = {{cells[PlanCell::Paid], in.paidBonus, PlanCell::Paid},
-                   {cells[PlanCell::WagesPaid], in.wagesPaid, PlanCell::WagesPaid},
-                   {cells[PlanCell::Withheld], in.withheld, PlanCell::Withheld},
-                   {cells[PlanCell::Special], in.special, PlanCell::Special},
-                   {cells[PlanCell::Additional], in.additional, PlanCell::Additional}};
+    } amounts[] = {{in.paidBonus, PlanCell::Paid},
+                   {in.wagesPaid, PlanCell::WagesPaid},
+                   {in.withheld, PlanCell::Withheld},
+                   {in.special, PlanCell::Special},
+                   {in.additional, PlanCell::Additional},
+                   {in.otherIncome, PlanCell::OtherIncome},
+                   {in.otherWithheld, PlanCell::OtherWithheld}};
     for (const auto &amount : amounts)
-        if (const AmountError error = readOptionalCents(amount.cell, amount.amount);
+        if (const AmountError error = readOptionalCents(cells[amount.which], amount.amount);
             error != AmountError::None)
             return RowError::badCell(amount.which, error);
     in.monthsWorked = 12 - in.months;
@@ -42,8 +67,85 @@ RowError AnnualPlanner::plan(const RowCells &cells, std::span<PlanValue> values,
                 readMonthCount(cells[PlanCell::MonthsWorked], in.monthsWorked);
             error != AmountError::None)
             return RowError::badCell(PlanCell::MonthsWorked, error);
+    if (const AmountError error = readYesNo(cells[PlanCell::FirstJob], in.firstJob);
+        error != AmountError::None)
+        return RowError::badCell(PlanCell::FirstJob, error);
+    if (const AmountError error =
+            readYesNo(cells[PlanCell::LowIncomeLastYear], in.lowIncomeLastYear);
+        error != AmountError::None)
+        return RowError::badCell(PlanCell::LowIncomeLastYear, error);
+    if (in.firstJob && in.lowIncomeLastYear)
+        return RowError::badCell(PlanCell::LowIncomeLastYear, AmountError::BothRules);
+    return {};
+}
+
+PlanText exemptionText(cents::SettlementExemption exemption) {
+    switch (exemption) {
+    case cents::SettlementExemption::IncomeAtMost:
+        return PlanText::IncomeAtMost;
+    case cents::SettlementExemption::DueAtMost:
+        return PlanText::DueAtMost;
+    case cents::SettlementExemption::None:
+        break;
+    }
+    return PlanText::NotExempt;
+}
+
+} // namespace
+
+AnnualPlanner::AnnualPlanner(bool foldBonus, int year)
+    : foldBonus_(foldBonus || year > lastSeparateBonusYear()),
+      separateOver_(year > lastSeparateBonusYear()), year_(year) {
+    for (std::size_t i = 0; i < cents::kDeductionItems; ++i) {
+        const auto item = static_cast<DeductionItem>(i);
+        const cents::DeductionCap *cap = cents::deductionCap(item, year);
+        cap_[i] = !cents::isCapped(item)                      ? kUnchecked
+                  : !cap                                      ? 0 // not in force this year
+                  : cap->per == cents::CapPer::MonthEachChild ? kUnchecked
+                                                              : cap->cap;
+        capYear_[i] = cap && cap->per == cents::CapPer::Year;
+    }
+}
+
+RowError AnnualPlanner::plan(const RowCells &cells, std::span<PlanValue> values, Sums &sums) const {
+    cents::AnnualInputs2019 in;
+    in.foldBonus = foldBonus_;
+    if (const RowError error = readAmounts(cells, in))
+        return error;
+    // The deductions item by item, each cut to its cap, into the monthly
+    // sum; the year-capped one apart, as the months reach its cap.
+    const int monthsHere = in.monthsWorked + in.months;
+    std::array<Cents, cents::kDeductionItems> items{};
+    std::array<bool, cents::kDeductionItems> over{};
+    for (std::size_t i = 0; i < cents::kDeductionItems; ++i) {
+        const auto cell = static_cast<PlanCell>(planCellIndex(kFirstDeductionCell) + i);
+        if (cells[cell].blank())
+            continue;
+        if (const AmountError error = readCents(cells[cell], items[i]); error != AmountError::None)
+            return RowError::badCell(cell, error);
+        if (cap_[i] == kUnchecked)
+            continue;
+        over[i] = capYear_[i] ? items[i] * monthsHere > cap_[i] : items[i] > cap_[i];
+        if (over[i] && !capYear_[i])
+            items[i] = cap_[i];
+    }
+    // Not both: the person takes the one worth more, as at the settlement.
+    Cents &mortgage = items[static_cast<std::size_t>(DeductionItem::MortgageInterest)];
+    Cents &rent = items[static_cast<std::size_t>(DeductionItem::HousingRent)];
+    const bool bothHousing = mortgage > 0 && rent > 0;
+    if (bothHousing)
+        (rent > mortgage ? mortgage : rent) = 0;
+    for (std::size_t i = 0; i < cents::kDeductionItems; ++i) {
+        if (capYear_[i]) {
+            in.yearCapped = items[i];
+            in.yearCap = cap_[i];
+        } else {
+            in.additional += items[i];
+        }
+    }
 
     const cents::AnnualPlan2019 plan = cents::planAnnual2019(in);
+    const cents::Settlement2019 settlement = cents::settle2019(in, plan, year_);
     auto value = values.begin();
     *value++ = PlanValue::cents(plan.wage);
     *value++ = PlanValue::count(plan.centMoreMonths);
@@ -56,12 +158,24 @@ RowError AnnualPlanner::plan(const RowCells &cells, std::span<PlanValue> values,
             month >= firstLeft
                 ? PlanValue::cents(plan.withholding[static_cast<std::size_t>(month - firstLeft)])
                 : PlanValue{};
-    for (const Cents amount :
-         {plan.monthsWithheld, plan.total, plan.paidBonusTax, plan.foldedTotal, plan.saving})
+    for (const Cents amount : {plan.monthsWithheld, plan.total, plan.paidBonusTax, plan.foldedTotal,
+                               plan.saving, settlement.tax, settlement.prepaid, settlement.due})
         *value++ = PlanValue::cents(amount);
+    *value++ = PlanValue::planText(exemptionText(settlement.exemption));
+    // Once no bonus may be taxed on its own, every bonus is folded.
+    *value++ = PlanValue::planText(
+        separateOver_ || settlement.cheaper == cents::BonusTaxation::Folded ? PlanText::BonusFolded
+                                                                            : PlanText::BonusApart);
     sums.total.add(plan.total);
     sums.saving.add(plan.saving);
-    sums.moreThan12Months += in.monthsWorked + in.months > 12;
+    bool overCap = false;
+    for (std::size_t i = 0; i < cents::kDeductionItems; ++i) {
+        sums.overCapOf[i] += over[i];
+        overCap = overCap || over[i];
+    }
+    sums.overCap += overCap;
+    sums.bothHousing += bothHousing;
+    sums.moreThan12Months += monthsHere > 12;
     sums.deductionsAboveWage += in.special + in.additional > plan.wage;
     return {};
 }

@@ -194,6 +194,10 @@ std::string amountErrorText(AmountError error) {
         return "is not a month count (a whole number from 1 to 12)";
     case AmountError::NotMonthCount:
         return "is not a month count (a whole number from 0 to 12)";
+    case AmountError::NotYesNo:
+        return "is not yes or no (是 or 否, 1 or 0, true or false)";
+    case AmountError::BothRules:
+        return "is yes, and so is 首次任职 (a first job of the year had no employer last year)";
     }
     return {};
 }
@@ -280,6 +284,25 @@ AmountError readMonthCount(const Cell &cell, int &months) {
     if (isNumber(cell))
         return monthsOfNumber(cell.number, 0, AmountError::NotMonthCount, months);
     return readMonthsFrom(textOf(cell), 0, AmountError::NotMonthCount, months);
+}
+
+AmountError readYesNo(const Cell &cell, bool &yes) {
+    if (isNumber(cell)) {
+        if (cell.number != 0 && cell.number != 1)
+            return AmountError::NotYesNo;
+        yes = cell.number == 1;
+        return AmountError::None;
+    }
+    const std::string_view text = trimmed(textOf(cell));
+    if (text.empty() || text == "否" || text == "0" || equalsIgnoringAsciiCase(text, "false")) {
+        yes = false;
+        return AmountError::None;
+    }
+    if (text == "是" || text == "1" || equalsIgnoringAsciiCase(text, "true")) {
+        yes = true;
+        return AmountError::None;
+    }
+    return AmountError::NotYesNo;
 }
 
 } // namespace tovanic::payroll

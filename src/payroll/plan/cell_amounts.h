@@ -21,6 +21,8 @@ enum class AmountError : unsigned char {
     TooLargeForNumber, // beyond the largest double
     NotMonths,         // not a whole number from 1 to 12
     NotMonthCount,     // not a whole number from 0 to 12
+    NotYesNo,          // not 是/否, 1/0 or true/false
+    BothRules,         // 上年全年6万以内 where 首次任职 is yes too
 };
 
 // What a message says of the cell after showing it: "is negative (amounts
@@ -53,5 +55,9 @@ AmountError readMonths(const Cell &cell, int &months);
 
 // A whole number of months from 0 to 12, as readMonths reads them.
 AmountError readMonthCount(const Cell &cell, int &months);
+
+// Yes or no: 是 or 否, 1 or 0, true or false (in any case), a workbook's
+// truth value or number 1 or 0; an empty cell is no.
+AmountError readYesNo(const Cell &cell, bool &yes);
 
 } // namespace tovanic::payroll

@@ -52,18 +52,18 @@ class PayrollColumns {
     // The cells of a row that has as many as the header, each given by
     // cellAt(column).
     template <class CellAt> RowCells cells(const CellAt &cellAt) const {
-        const auto at = [&](std::size_t column) {
-            return column == kNoColumn ? Cell{} : Cell(cellAt(column));
-        };
-        RowCells cells;
-        for (std::size_t i = 0; i < kPlanCellCount; ++i)
-            cells.cells[i] = at(columns_[i]);
+        RowCells cells; // empty but for the columns the input has, few of many
+        for (std::size_t i = 0; i < foundCount_; ++i)
+            cells.cells[found_[i]] = cellAt(columns_[found_[i]]);
         return cells;
     }
 
   private:
     std::vector<std::string> header_;
     std::array<std::size_t, kPlanCellCount> columns_;
+    // The cells whose columns were found, by PlanCell index, in order.
+    std::array<unsigned char, kPlanCellCount> found_{};
+    std::size_t foundCount_ = 0;
 };
 
 } // namespace tovanic::payroll

@@ -20,7 +20,28 @@ enum class PlanCell : unsigned char {
     Special,
     Additional,
     MonthsWorked,
+    OtherIncome,
+    OtherWithheld,
+    FirstJob,
+    LowIncomeLastYear,
+    // The deductions item by item, in the order of cents::DeductionItem.
+    ChildrenEducation,
+    InfantCare,
+    ElderlyCare,
+    ContinuingEducation,
+    MortgageInterest,
+    HousingRent,
+    PrivatePension,
+    Annuity,
+    HealthInsurance,
+    TaxDeferredPension,
+    OtherDeduction,
+    Donation,
 };
+
+// What a column holds: an amount, a month count (1 to 12, or 0 to 12), or
+// yes or no (是/否, 1/0, true/false; empty: no).
+enum class InputKind : unsigned char { Amount, Months, MonthCount, YesNo };
 
 // A column that a plan reads: its names in the header, whether a plan
 // cannot do without it, and whether only the rules of 2019 read it (the
@@ -31,19 +52,38 @@ struct InputColumn {
     std::string_view english; // matched without regard to case
     bool required;
     bool annualOnly;
+    InputKind kind;
 };
 
 // Every column a plan reads, in the order of PlanCell.
+// clang-format off
 inline constexpr InputColumn kInputColumns[] = {
-    {PlanCell::Pay, "待发薪金", "pay", true, false},
-    {PlanCell::Months, "剩余月份数", "months", true, false},
-    {PlanCell::Paid, "已发一次性奖金总和", "paid_bonus", false, false},
-    {PlanCell::WagesPaid, "已发工资", "wages_paid", false, true},
-    {PlanCell::Withheld, "已预扣税", "withheld", false, true},
-    {PlanCell::Special, "每月专项扣除", "special", false, true},
-    {PlanCell::Additional, "每月专项附加扣除", "additional", false, true},
-    {PlanCell::MonthsWorked, "已任职月份数", "months_worked", false, true},
+    {PlanCell::Pay,                 "待发薪金",           "pay",                  true,  false, InputKind::Amount},
+    {PlanCell::Months,              "剩余月份数",         "months",               true,  false, InputKind::Months},
+    {PlanCell::Paid,                "已发一次性奖金总和", "paid_bonus",           false, false, InputKind::Amount},
+    {PlanCell::WagesPaid,           "已发工资",           "wages_paid",           false, true,  InputKind::Amount},
+    {PlanCell::Withheld,            "已预扣税",           "withheld",             false, true,  InputKind::Amount},
+    {PlanCell::Special,             "每月专项扣除",       "special",              false, true,  InputKind::Amount},
+    {PlanCell::Additional,          "每月专项附加扣除",   "additional",           false, true,  InputKind::Amount},
+    {PlanCell::MonthsWorked,        "已任职月份数",       "months_worked",        false, true,  InputKind::MonthCount},
+    {PlanCell::OtherIncome,         "其他综合所得",       "other_income",         false, true,  InputKind::Amount},
+    {PlanCell::OtherWithheld,       "其他已缴税",         "other_withheld",       false, true,  InputKind::Amount},
+    {PlanCell::FirstJob,            "首次任职",           "first_job",            false, true,  InputKind::YesNo},
+    {PlanCell::LowIncomeLastYear,   "上年全年6万以内",    "low_income_last_year", false, true,  InputKind::YesNo},
+    {PlanCell::ChildrenEducation,   "子女教育",           "children_education",   false, true,  InputKind::Amount},
+    {PlanCell::InfantCare,          "3岁以下婴幼儿照护",  "infant_care",          false, true,  InputKind::Amount},
+    {PlanCell::ElderlyCare,         "赡养老人",           "elderly_care",         false, true,  InputKind::Amount},
+    {PlanCell::ContinuingEducation, "继续教育",           "continuing_education", false, true,  InputKind::Amount},
+    {PlanCell::MortgageInterest,    "住房贷款利息",       "mortgage_interest",    false, true,  InputKind::Amount},
+    {PlanCell::HousingRent,         "住房租金",           "housing_rent",         false, true,  InputKind::Amount},
+    {PlanCell::PrivatePension,      "个人养老金",         "private_pension",      false, true,  InputKind::Amount},
+    {PlanCell::Annuity,             "企业(职业)年金",     "annuity",              false, true,  InputKind::Amount},
+    {PlanCell::HealthInsurance,     "商业健康保险",       "health_insurance",     false, true,  InputKind::Amount},
+    {PlanCell::TaxDeferredPension,  "税延养老保险",       "tax_deferred_pension", false, true,  InputKind::Amount},
+    {PlanCell::OtherDeduction,      "其他扣除",           "other_deduction",      false, true,  InputKind::Amount},
+    {PlanCell::Donation,            "准予扣除的捐赠额",   "donation",             false, true,  InputKind::Amount},
 };
+// clang-format on
 inline constexpr std::size_t kPlanCellCount = std::size(kInputColumns);
 
 constexpr std::size_t planCellIndex(PlanCell cell) {
@@ -52,6 +92,16 @@ constexpr std::size_t planCellIndex(PlanCell cell) {
 constexpr const InputColumn &inputColumn(PlanCell cell) {
     return kInputColumns[planCellIndex(cell)];
 }
+static_assert([] {
+    for (std::size_t i = 0; i < kPlanCellCount; ++i)
+        if (planCellIndex(kInputColumns[i].cell) != i)
+            return false;
+    return true;
+}());
+
+// The first of the deductions item by item; the others follow it.
+inline constexpr PlanCell kFirstDeductionCell = PlanCell::ChildrenEducation;
+inline constexpr std::size_t kDeductionCells = kPlanCellCount - planCellIndex(kFirstDeductionCell);
 
 // The cells of one row that its plan reads, by PlanCell. The optional ones
 // are empty cells when the input has no such column; those of the rules of

@@ -56,9 +56,11 @@ template <RowPlanner Planner> class BatchPlanner {
         std::optional<Encoder> encoder; // the batch's own, for the cells' characters
         if (!context_.outputEncoding.empty() && context_.writing)
             encoder.emplace(std::string(context_.outputEncoding));
+        // About six bytes a column of the plan, half kPlanBytesPerRow at least:
+        // a batch's text seldom outgrows it, and is never made twice as large.
+        const std::size_t planBytes = std::max(kPlanBytesPerRow / 2, Planner::columns().size() * 6);
         if (context_.form == PlanOutput::Form::Text)
-            batch.planned.text.reserve(records.bytes.size() +
-                                       records.size() * kPlanBytesPerRow / 2);
+            batch.planned.text.reserve(records.bytes.size() + records.size() * planBytes);
         else
             batch.planned.formats = records.formats; // the kept dates' formats are the records'
 

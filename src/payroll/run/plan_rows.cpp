@@ -233,6 +233,9 @@ template <RowPlanner Planner> PlanSummary PayrollRun<Planner>::summary() const {
     if constexpr (std::is_same_v<Planner, AnnualPlanner>) {
         summary.moreThan12Months = sums_.moreThan12Months;
         summary.deductionsAboveWage = sums_.deductionsAboveWage;
+        summary.overCap = sums_.overCap;
+        summary.overCapOf = sums_.overCapOf;
+        summary.bothHousing = sums_.bothHousing;
     }
     return summary;
 }
@@ -259,7 +262,7 @@ PlanSummary planRows(RecordSource &reader, std::string_view inputName, PlanOutpu
     const cents::Rules &rules = options.rules ? *options.rules : cents::defaultRules();
     if (rules.model == cents::TaxModel::Annual)
         return PayrollRun<AnnualPlanner>(reader, inputName, output, options, workers,
-                                         AnnualPlanner{options.foldBonus})
+                                         AnnualPlanner(options.foldBonus, options.year))
             .run();
     if (options.exact)
         return PayrollRun<ExactPlanner>(reader, inputName, output, options, workers).run();

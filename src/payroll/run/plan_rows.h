@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/cents_engine/deduction_caps.h"
 #include "core/cents_engine/schedules.h"
 #include "payroll/input/source_rows.h"
 #include "payroll/output/plan_output.h"
 #include "payroll/run/batch.h"
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <string>
@@ -18,6 +20,9 @@ struct PlanOptions {
     // The rules the rows are planned under; nullptr: the default, 2011-09.
     const cents::Rules *rules = nullptr;
     bool foldBonus = false; // 2019: no bonus, everything paid as wages
+    // 2019: the tax year, for the caps of the deductions, the exemptions from
+    // the settlement and the end of a bonus taxed on its own.
+    int year = 2019;
     // Threads that plan rows; 0: as many as the CPUs the process may run on,
     // and none on one CPU, where the reading thread plans.
     int workers = 0;
@@ -54,13 +59,18 @@ struct Cancelled {};
 
 // What was planned: the number of rows and the sums of 总税 and 节税 as text;
 // under the rules of 2019 also the rows whose months worked and months left
-// pass 12, and those whose monthly deductions pass the month's wage.
+// pass 12, those whose monthly deductions pass the month's wage, those with
+// a deduction above its cap (planned with the cap) and those with both
+// 住房贷款利息 and 住房租金 (planned with the larger).
 struct PlanSummary {
     long long rows = 0;
     std::string totalTax;
     std::string saving;
     long long moreThan12Months = 0;
     long long deductionsAboveWage = 0;
+    long long overCap = 0;
+    std::array<long long, cents::kDeductionItems> overCapOf{}; // by cents::DeductionItem
+    long long bothHousing = 0;
     long long emptyRows = 0;       // rows whose cells are all empty, skipped
     long long replacedColumns = 0; // of an earlier plan, dropped (replacePlan)
     long long rowsAboveHeader = 0; // titles and notes above the header

@@ -13,6 +13,7 @@
 #include "payroll/output/output_buffer.h"
 #include "payroll/output/replacing_output.h"
 #include "payroll/output/workbook_writer.h"
+#include "payroll/plan/annual_planner.h"
 #include "payroll/plan/columns.h"
 #include "payroll/text/ascii.h"
 #include "payroll/text/errors.h"
@@ -189,6 +190,7 @@ PlanResult planPayroll(const std::string &path, const ReadOptions &read, const S
         options.rules = &rules;
         options.foldBonus = schedule.foldBonus;
         options.workers = schedule.workers;
+        options.year = schedule.year != 0 ? schedule.year : AnnualPlanner::yearOfTheClock();
         options.replacePlan = read.replacePlan;
         options.headerRow = read.headerRow;
         options.separator = read.separator;

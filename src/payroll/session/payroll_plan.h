@@ -31,6 +31,8 @@ struct Schedule {
     bool foldBonus = false;
     bool exact = false;
     int workers = 0; // as PlanOptions::workers
+    // 2019: the tax year (as PlanOptions::year); 0: the year of the clock.
+    int year = 0;
 };
 
 // What a plan on its way tells another thread, which may stop it.

@@ -95,7 +95,9 @@ void skipCell(const unsigned char *&at) {
 
 void packValue(std::string &out, const PlanValue &value) {
     out += static_cast<char>(value.kind);
-    if (value.kind == PlanValue::Kind::Cents || value.kind == PlanValue::Kind::Count)
+    // A text's value is its PlanText, a whole number too.
+    if (value.kind == PlanValue::Kind::Cents || value.kind == PlanValue::Kind::Count ||
+        value.kind == PlanValue::Kind::Text)
         putVarint(out, zigzag(value.whole));
     else if (value.kind == PlanValue::Kind::Amount)
         putDouble(out, value.amount);
@@ -104,7 +106,8 @@ void packValue(std::string &out, const PlanValue &value) {
 PlanValue unpackValue(const unsigned char *&at) {
     PlanValue value{};
     value.kind = static_cast<PlanValue::Kind>(*at++);
-    if (value.kind == PlanValue::Kind::Cents || value.kind == PlanValue::Kind::Count)
+    if (value.kind == PlanValue::Kind::Cents || value.kind == PlanValue::Kind::Count ||
+        value.kind == PlanValue::Kind::Text)
         value.whole = unzigzag(getVarint(at));
     else if (value.kind == PlanValue::Kind::Amount)
         value.amount = getDouble(at);

@@ -1,8 +1,10 @@
 // The plan of a year under the rules of 2019: the annual table on and beside
-// its bounds, the tax office's example of cumulative withholding, plans
-// worked by hand, and the bonus against a brute force over every cent with
-// tax tables of the test's own.
+// its bounds, the tax office's example of cumulative withholding, plans and
+// settlements worked by hand, and the bonus, the withholding and the
+// settlement against a brute force over every cent with tax tables of the
+// test's own.
 #include "core/cents_engine/annual_plan_2019.h"
+#include "core/cents_engine/settlement_2019.h"
 #include "support/notice_tables.h"
 #include "support/work_share.h"
 
@@ -83,6 +85,9 @@ class TestAnnualPlan2019 : public QObject {
     void withholdingOfTheTaxOfficesExample();
     void plansWorkedByHand_data();
     void plansWorkedByHand();
+    void settlementsWorkedByHand_data();
+    void settlementsWorkedByHand();
+    void aHireInJulyOnTheOldPlan();
     void everyCentOfSmallPays();
     void everyCentAcrossTheFirstBonusBound();
 };
@@ -250,16 +255,182 @@ void TestAnnualPlan2019::plansWorkedByHand() {
 
 namespace {
 
-// The plan against the scan and the oracle's own withholding.
+// A row of settlementsWorkedByHand: the inputs that differ from a year here
+// from January with nothing before.
+struct Row {
+    Cents pay = 0;
+    int months = 12;
+    int monthsWorked = -1; // -1: 12 - months
+    Cents special = 0;
+    Cents paidBonus = 0;
+    Cents otherIncome = 0;
+    bool firstJob = false;
+    bool lowIncomeLastYear = false;
+    bool fold = false;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Row)
+
+void TestAnnualPlan2019::settlementsWorkedByHand_data() {
+    QTest::addColumn<Row>("row");
+    QTest::addColumn<qint64>("bonus");
+    QTest::addColumn<std::vector<Cents>>("withholding"); // empty: only their sum is checked
+    QTest::addColumn<qint64>("monthsWithheld");
+    QTest::addColumn<qint64>("comprehensive");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<qint64>("folded");
+    QTest::addColumn<qint64>("settled"); // 汇算应纳税额
+    QTest::addColumn<qint64>("prepaid");
+    QTest::addColumn<int>("exemption");
+    QTest::addColumn<int>("cheaper");
+    const int none = int(SettlementExemption::None);
+    const int income = int(SettlementExemption::IncomeAtMost);
+    const int due = int(SettlementExemption::DueAtMost);
+    const int apart = int(BonusTaxation::Apart);
+    const int folded = int(BonusTaxation::Folded);
+    // Hired in July, 240000 for six months. The settlement deducts 60000:
+    // 240000 - b - 60000 at 20 % against a bonus at 3 % up to 36000: b =
+    // 36000, 144000 x 10 % - 2520 = 11880 and 1080, 12960. All wages:
+    // 180000 x 20 % - 16920 = 19080. The months withhold on 5000 a month
+    // here: wages 34000, cumulative taxable 29000 (870), 58000 (5800 -
+    // 2520 = 3280: 2410), 87000 (6180: 2900), 116000 (9080: 2900), 145000
+    // (29000 - 16920 = 12080: 3000), 174000 (17880: 5800); 17880 and 1080
+    // withheld, 6000 back.
+    QTest::newRow("hired in July: a refund")
+        << Row{24000000, 6, 0} << qint64(3600000)
+        << std::vector<Cents>{87000, 241000, 290000, 290000, 300000, 580000} << qint64(1788000)
+        << qint64(1188000) << qint64(1296000) << qint64(1908000) << qint64(1296000)
+        << qint64(1896000) << none << apart;
+    // The first job of the year from July, 120000 in six months, 2000 of
+    // special deductions a month, all wages: December's cumulative
+    // 120000 - 5000 x 12 - 2000 x 6 = 48000, 4800 - 2520 = 2280 in all;
+    // month by month 20000 - 35000 - 2000, 40000 - 40000 - 4000: nothing;
+    // 9000: 270; 22000: 660, 390; 35000: 1050, 390; 48000: 1230. The
+    // settlement's 48000 too: nothing due.
+    QTest::newRow("first job from July, special 2000, folded")
+        << Row{12000000, 6, 0, 200000, 0, 0, true, false, true} << qint64(0)
+        << std::vector<Cents>{0, 0, 27000, 39000, 39000, 123000} << qint64(228000) << qint64(228000)
+        << qint64(228000) << qint64(228000) << qint64(228000) << qint64(228000) << due << apart;
+    // The same with a bonus: 48000 - b at 10 % against 3 % until 36000: b =
+    // 12000, 1080 + 360 = 1440 (to b = 36000 both are 3 %, the first least
+    // kept). Wages 18000: 18000 - 35000 - 2000, 36000 - 40000 - 4000:
+    // nothing; 3000: 90; 14000: 420, 330; 25000: 750, 330; 36000: 1080, 330.
+    QTest::newRow("first job from July, special 2000")
+        << Row{12000000, 6, 0, 200000, 0, 0, true} << qint64(1200000)
+        << std::vector<Cents>{0, 0, 9000, 33000, 33000, 33000} << qint64(108000) << qint64(108000)
+        << qint64(144000) << qint64(228000) << qint64(144000) << qint64(144000) << due << apart;
+    // 84000 a year, 1000 special, 60000 deducted from January: 7000 a
+    // month; the cumulative taxable 6000 k - 60000 is not above 0 to
+    // October; November 6000: 180; December 12000: 360, 180. The
+    // settlement: 84000 - 60000 - 12000 = 12000 at 3 %, 360; a bonus at 3 %
+    // too saves nothing.
+    QTest::newRow("60000 from January")
+        << Row{8400000, 12, -1, 100000, 0, 0, false, true} << qint64(0)
+        << std::vector<Cents>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 18000, 18000} << qint64(36000)
+        << qint64(36000) << qint64(36000) << qint64(36000) << qint64(36000) << qint64(36000) << due
+        << apart;
+    // 96000 here and 20000 from another payer who withheld nothing: 56000 -
+    // b at 10 % against 3 %: b = 20000, 1080 + 600 = 1680; all wages 5600 -
+    // 2520 = 3080. The months withhold on 76000 - 60000 = 16000: 480. Due
+    // 1680 - 480 - 600 = 600, on an income of 76000 + 20000: exempt.
+    QTest::newRow("600 due on 96000: exempt by the income")
+        << Row{9600000, 12, -1, 0, 0, 2000000} << qint64(2000000) << std::vector<Cents>{}
+        << qint64(48000) << qint64(108000) << qint64(168000) << qint64(308000) << qint64(168000)
+        << qint64(108000) << income << apart;
+    // 160000 here, 3000 elsewhere: 103000 - b at 10 % against 3 % to b =
+    // 36000: 67000, 6700 - 2520 = 4180, and 1080; all wages 7780. The
+    // months: 124000 - 60000 = 64000, 3880. Due 5260 - 3880 - 1080 = 300 on
+    // 127000: exempt by the 400.
+    QTest::newRow("300 due on 127000: exempt by the 400")
+        << Row{16000000, 12, -1, 0, 0, 300000} << qint64(3600000) << std::vector<Cents>{}
+        << qint64(388000) << qint64(418000) << qint64(526000) << qint64(778000) << qint64(526000)
+        << qint64(496000) << due << apart;
+    // A bonus of 36000 paid (1080 on its own), 24000 of wages: nothing on
+    // them; folded, 60000 - 60000 is nothing too: 并入 is cheaper.
+    QTest::newRow("a paid bonus cheaper folded")
+        << Row{2400000, 12, -1, 0, 3600000} << qint64(0) << std::vector<Cents>(12, 0) << qint64(0)
+        << qint64(0) << qint64(0) << qint64(0) << qint64(108000) << qint64(108000) << due << folded;
+    // 60000.17: 0.17 taxable, 0.01 of tax; a bonus of 0.16 would save it,
+    // less than a yuan: none.
+    QTest::newRow("60000.17: no bonus for a cent")
+        << Row{6000017} << qint64(0) << std::vector<Cents>{} << qint64(1) << qint64(1) << qint64(1)
+        << qint64(1) << qint64(1) << qint64(1) << due << apart;
+}
+
+void TestAnnualPlan2019::settlementsWorkedByHand() {
+    QFETCH(Row, row);
+    QFETCH(qint64, bonus);
+    QFETCH(std::vector<Cents>, withholding);
+    QFETCH(qint64, monthsWithheld);
+    QFETCH(qint64, comprehensive);
+    QFETCH(qint64, total);
+    QFETCH(qint64, folded);
+    QFETCH(qint64, settled);
+    QFETCH(qint64, prepaid);
+    QFETCH(int, exemption);
+    QFETCH(int, cheaper);
+    AnnualInputs2019 in;
+    in.pay = row.pay;
+    in.months = row.months;
+    in.monthsWorked = row.monthsWorked < 0 ? 12 - row.months : row.monthsWorked;
+    in.special = row.special;
+    in.paidBonus = row.paidBonus;
+    in.otherIncome = row.otherIncome;
+    in.firstJob = row.firstJob;
+    in.lowIncomeLastYear = row.lowIncomeLastYear;
+    in.foldBonus = row.fold;
+    const AnnualPlan2019 plan = planAnnual2019(in);
+    QCOMPARE(plan.bonus, bonus);
+    if (!withholding.empty())
+        QCOMPARE(std::vector<Cents>(plan.withholding.begin(), plan.withholding.begin() + in.months),
+                 withholding);
+    QCOMPARE(plan.monthsWithheld, monthsWithheld);
+    QCOMPARE(plan.comprehensiveTax, comprehensive);
+    QCOMPARE(plan.total, total);
+    QCOMPARE(plan.foldedTotal, folded);
+    const Settlement2019 settlement = settle2019(in, plan, 2024);
+    QCOMPARE(settlement.tax, settled);
+    QCOMPARE(settlement.prepaid, prepaid);
+    QCOMPARE(settlement.due, settled - prepaid);
+    QCOMPARE(int(settlement.exemption), exemption);
+    QCOMPARE(int(settlement.cheaper), cheaper);
+}
+
+// The plan of the hire in July on 5000 a month here, as it was, paid 66000
+// as the bonus: at the settlement 240000 - 66000 - 60000 = 114000, 11400 -
+// 2520 = 8880, and 66000 (5500 a twelfth) x 10 % - 210 = 6390: 15270, more
+// than the settlement's least.
+void TestAnnualPlan2019::aHireInJulyOnTheOldPlan() {
+    AnnualInputs2019 in;
+    in.pay = 24000000;
+    in.months = 6;
+    QCOMPARE(yearTax2019(in, 6600000), Cents(1527000));
+    QCOMPARE(yearTax2019(in, optimalBonus2019(in)), Cents(1296000));
+}
+
+namespace {
+
+// The plan against the scan and the oracle's own withholding and
+// settlement, of the tax year 2024.
 void check(const AnnualInputs2019 &in) {
     const QByteArray where =
         "S " + QByteArray::number(in.pay) + ", m " + QByteArray::number(in.months) + ", worked " +
         QByteArray::number(in.monthsWorked) + ", paid " + QByteArray::number(in.wagesPaid) +
         ", deductions " + QByteArray::number(in.special) + " + " +
-        QByteArray::number(in.additional) + ", P " + QByteArray::number(in.paidBonus) +
-        (in.foldBonus ? ", folded" : "");
-    const long long perMonth = 500000 + in.special + in.additional;
-    const long long T0 = in.wagesPaid + in.pay - perMonth * (in.monthsWorked + in.months);
+        QByteArray::number(in.additional) + " + " + QByteArray::number(in.yearCapped) + " to " +
+        QByteArray::number(in.yearCap) + ", other " + QByteArray::number(in.otherIncome) + ", P " +
+        QByteArray::number(in.paidBonus) + (in.firstJob ? ", first job" : "") +
+        (in.lowIncomeLastYear ? ", low income" : "") + (in.foldBonus ? ", folded" : "");
+    // The deductions of the first k months here, the allowance apart.
+    const auto deductions = [&](long long k) {
+        return (in.special + in.additional) * k +
+               std::min<long long>(in.yearCapped * k, in.yearCap);
+    };
+    const long long here = in.monthsWorked + in.months;
+    // The settlement: 60000 for the year, whatever the months here.
+    const long long T0 = in.wagesPaid + in.pay + in.otherIncome - 6000000 - deductions(here);
     const oracle::Least least = oracle::scan(in.pay, T0);
     QVERIFY2(unroundedOptimumBonus2019(in) == least.unrounded,
              where + ": unrounded optimum " + QByteArray::number(unroundedOptimumBonus2019(in)) +
@@ -269,6 +440,8 @@ void check(const AnnualInputs2019 &in) {
         const long long atUnrounded =
             oracle::bonusTax(least.unrounded) + oracle::yearTax(T0 - least.unrounded);
         bonus = atUnrounded == least.total ? least.unrounded : least.smallest;
+        if (oracle::yearTax(T0) - least.total < 100)
+            bonus = 0; // less than a yuan saved
     }
     const AnnualPlan2019 plan = planAnnual2019(in);
     QVERIFY2(plan.bonus == bonus, where + ": bonus " + QByteArray::number(plan.bonus) +
@@ -282,23 +455,45 @@ void check(const AnnualInputs2019 &in) {
                  where + ": no month left " + QByteArray::number(after + 1));
     for (int j = 1; j <= in.months; ++j) {
         income += rest / in.months + (j <= rest % in.months ? 1 : 0);
+        const long long k = in.monthsWorked + j;
+        const long long allowance = in.lowIncomeLastYear ? 6000000
+                                    : in.firstJob        ? 500000LL * (12 - in.months + j)
+                                                         : 500000 * k;
         const long long due =
-            std::max(0LL, oracle::yearTax(income - perMonth * (in.monthsWorked + j)) - withheld);
+            std::max(0LL, oracle::yearTax(income - allowance - deductions(k)) - withheld);
         QVERIFY2(plan.withholding[static_cast<std::size_t>(j - 1)] == due,
                  where + ": month " + QByteArray::number(j));
         withheld += due;
         sum += due;
     }
+    const long long before = in.withheld + in.otherWithheld;
     QVERIFY2(plan.monthsWithheld == sum, where);
     QVERIFY2(plan.comprehensiveTax == oracle::yearTax(T0 - bonus), where);
     QVERIFY2(plan.bonusTax == oracle::bonusTax(bonus), where);
-    QVERIFY2(plan.total == plan.comprehensiveTax + plan.bonusTax - in.withheld, where);
+    QVERIFY2(plan.total == plan.comprehensiveTax + plan.bonusTax - before, where);
     if (bonus > 0 || in.paidBonus > 0 || in.foldBonus)
-        QVERIFY2(plan.total == (bonus > 0 ? least.total : oracle::yearTax(T0)) - in.withheld,
-                 where);
+        QVERIFY2(plan.total == (bonus > 0 ? least.total : oracle::yearTax(T0)) - before, where);
     QVERIFY2(plan.paidBonusTax == oracle::bonusTax(in.paidBonus), where);
-    QVERIFY2(plan.foldedTotal == oracle::yearTax(T0) - in.withheld, where);
+    QVERIFY2(plan.foldedTotal == oracle::yearTax(T0) - before, where);
     QVERIFY2(plan.saving == plan.foldedTotal - plan.total, where);
+    // The settlement: each bonus apart, against every bonus folded in.
+    const Settlement2019 settled = settle2019(in, plan, 2024);
+    const long long tax = plan.comprehensiveTax + plan.bonusTax + plan.paidBonusTax;
+    const long long prepaid = before + sum + plan.bonusTax + plan.paidBonusTax;
+    QVERIFY2(settled.tax == tax && settled.prepaid == prepaid && settled.due == tax - prepaid,
+             where);
+    const long long folded = oracle::yearTax(T0 + in.paidBonus);
+    QVERIFY2(settled.foldedTax == folded, where);
+    QVERIFY2(settled.cheaper == (folded < tax ? BonusTaxation::Folded : BonusTaxation::Apart),
+             where);
+    const long long due = tax - prepaid;
+    const SettlementExemption exemption =
+        due < 0 ? SettlementExemption::None
+        : due > 0 && in.wagesPaid + rest + in.otherIncome <= 12000000
+            ? SettlementExemption::IncomeAtMost
+        : due <= 40000 ? SettlementExemption::DueAtMost
+                       : SettlementExemption::None;
+    QVERIFY2(settled.exemption == exemption, where);
 }
 
 // Pays to `most` cents, or `most` either side of `around`; the year's
@@ -315,16 +510,27 @@ std::vector<AnnualInputs2019> generated(std::uint64_t seed, int count, long long
         in.monthsWorked = below(3) == 0 ? static_cast<int>(below(13 - in.months)) : 12 - in.months;
         in.special = below(2) == 0 ? 0 : below(300001);
         in.additional = below(2) == 0 ? 0 : below(300001);
+        if (below(4) == 0) {
+            in.yearCapped = below(200001);
+            in.yearCap = below(2) == 0 ? 1200000 : 0;
+        }
         in.pay = std::max(0LL, around + below(most + 1) - (around > 0 ? most / 2 : 0));
-        const long long perMonth = 500000 + in.special + in.additional;
-        const long long deductions = perMonth * (in.monthsWorked + in.months);
-        // T0 = wagesPaid + S - deductions, near a bound: up to S above it,
-        // or a little below.
+        const long long here = in.monthsWorked + in.months;
+        const long long deductions = 6000000 + (in.special + in.additional) * here +
+                                     std::min<long long>(in.yearCapped * here, in.yearCap);
+        in.otherIncome = below(4) == 0 ? below(5000000) : 0;
+        // T0 = wagesPaid + S + other - deductions, near a bound: up to S
+        // above it, or a little below.
         const long long T0 = bounds[below(7)] + below(in.pay + 201) - 100;
-        in.wagesPaid = below(8) == 0 ? below(2000000) : std::max(0LL, T0 + deductions - in.pay);
+        in.wagesPaid = below(8) == 0 ? below(2000000)
+                                     : std::max(0LL, T0 + deductions - in.pay - in.otherIncome);
         in.withheld = below(3) == 0 ? 0 : below(in.wagesPaid / 8 + 1);
+        in.otherWithheld = in.otherIncome > 0 ? below(in.otherIncome / 8 + 1) : 0;
         in.paidBonus = below(12) == 0 ? 1 + below(5000000) : 0;
         in.foldBonus = below(20) == 0;
+        const long long rule = below(6);
+        in.firstJob = rule == 0;
+        in.lowIncomeLastYear = rule == 1;
         cases.push_back(in);
     }
     return cases;
