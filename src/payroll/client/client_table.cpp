@@ -136,6 +136,10 @@ std::string ClientTable::atRow(std::size_t row) const {
     return inputName + ":" + source->place(rows.line(row), kNoColumn) + ": ";
 }
 
+std::string ClientTable::placeOf(std::size_t row) const {
+    return source->place(rows.line(row), kNoColumn);
+}
+
 std::string ClientTable::atHeader() const {
     return inputName + ":" + source->place(headerLine, kNoColumn) + ": ";
 }
@@ -240,7 +244,7 @@ ClientTable readTable(RecordSource &source, std::string_view inputName, const La
     table.rows.split = true;
     const auto take = [&](const SourceRows &from, std::size_t i) {
         const std::vector<std::string> names = namesOf(from, i);
-        if (allBlank(names) || isTotalRow(names))
+        if (allBlank(names) || isTotalRow(names) || isNumberingRow(names))
             return;
         copyRecord(from, i, table.rows);
     };

@@ -30,6 +30,8 @@ struct ClientTable {
     // such column).
     std::string at(std::size_t row, Field field) const;
     std::string atRow(std::size_t row) const;
+    // "Sheet1!7:7", the row's place without the file's name.
+    std::string placeOf(std::size_t row) const;
     std::string atHeader() const;
     // The column's name in the header, for messages.
     std::string nameOf(Field field) const;

@@ -196,8 +196,8 @@ Reconciliation reconcile(const ClientTable &withheld, const std::vector<PlannedP
         const std::string key = keyOf(person.idType, person.idNumber);
         if (const auto [at, added] = seen.emplace(key, row); !added) {
             result.bad.push_back(withheld.at(row, Field::IdNumber) + person.idNumber +
-                                 " a second time (first at " + withheld.atRow(at->second) +
-                                 "a person twice)");
+                                 " a second time (first at " + withheld.placeOf(at->second) +
+                                 "; a person twice)");
             continue;
         }
         const auto plan = planOf.find(key);

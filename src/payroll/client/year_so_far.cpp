@@ -299,9 +299,9 @@ YearSoFar readYearSoFar(const ClientTable &table) {
             if (earlier.name != person.name || earlier.idType != person.idType) {
                 bad.push_back(table.at(row, Field::IdNumber) + table.nameOf(Field::IdNumber) + " " +
                               person.idNumber + " is also that of " + shown(earlier.name) + " (" +
-                              earlier.idType + ", " +
-                              table.atRow(rowsOf[first->second].front().second) +
-                              "two persons with one number)");
+                              earlier.idType + ", at " +
+                              table.placeOf(rowsOf[first->second].front().second) +
+                              "; two persons with one number)");
                 continue;
             }
         }
@@ -344,18 +344,19 @@ YearSoFar readYearSoFar(const ClientTable &table) {
                 bad.push_back(table.at(row, period) + monthText(now.year, now.month) + " of " +
                               shown(person.name) + " is in another year than " +
                               monthText(before.year, before.month) + " (" +
-                              table.atRow(rows[i - 1].second) + "a file of one year is planned)");
+                              table.placeOf(rows[i - 1].second) +
+                              "; a file of one year is planned)");
                 good = false;
             } else if (now.month == before.month) {
                 bad.push_back(table.at(row, period) + monthText(now.year, now.month) + " of " +
                               shown(person.name) + " a second time (first at " +
-                              table.atRow(rows[i - 1].second) + "a person twice)");
+                              table.placeOf(rows[i - 1].second) + "; a person twice)");
                 good = false;
             } else if (now.month != before.month + 1) {
                 bad.push_back(table.at(row, period) + "the months of " + shown(person.name) +
                               " do not follow on: " + monthText(now.year, now.month) + " after " +
                               monthText(before.year, before.month) + " (" +
-                              table.atRow(rows[i - 1].second) + "a month is missing)");
+                              table.placeOf(rows[i - 1].second) + "; a month is missing)");
                 good = false;
             }
         }
@@ -435,7 +436,7 @@ void joinPayFile(YearSoFar &year, const ClientTable &client, const ClientTable &
             number.back() = 'X';
         if (const auto [at, added] = rowOf.emplace(number, row); !added)
             year.bad.push_back(pay.at(row, Field::IdNumber) + number + " a second time (first at " +
-                               pay.atRow(at->second) + "a person twice)");
+                               pay.placeOf(at->second) + "; a person twice)");
     }
     std::map<std::string, bool> joined;
     for (PersonYear &person : year.persons) {
