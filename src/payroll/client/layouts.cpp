@@ -358,17 +358,46 @@ std::string normalisedName(std::string_view name) {
 }
 
 const Layout *recogniseLayout(const std::vector<std::string> &names) {
+    const auto has = [&](std::string_view name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
     const Layout *best = nullptr;
-    long bestScore = 0;
+    long bestUnknown = 0, bestScore = 0;
     for (const Layout &layout : kLayouts) {
+        if (layout.kind == LayoutKind::PayFile) // the program's own, never guessed
+            continue;
         long found = 0;
-        for (const Column &column : layout.columns)
-            found += std::find(names.begin(), names.end(), column.name) != names.end();
+        bool required = true;
+        for (const Column &column : layout.columns) {
+            found += has(column.name);
+            required = required && (!column.required || has(column.name));
+        }
+        // The header's names of the client that the layout does not know:
+        // the columns that tell one file from another (所得期间起 of the
+        // list export, 公务交通费用 of the template).
+        long unknown = 0;
+        for (const std::string &name : names) {
+            const auto known = [&](const Layout &other) {
+                return std::any_of(other.columns.begin(), other.columns.end(),
+                                   [&](const Column &column) { return column.name == name; });
+            };
+            unknown +=
+                !known(layout) &&
+                std::any_of(std::begin(kLayouts), std::end(kLayouts), [&](const Layout &other) {
+                    return other.kind != LayoutKind::PayFile && known(other);
+                });
+        }
         const long columns = static_cast<long>(layout.columns.size());
         const long score = found - (columns - found);
-        // Half its names at least; of two as good, the first (the newer).
-        if (2 * found >= columns && score > bestScore) {
+        // Its required columns, or half its names at least (a file that
+        // lacks a required one is told so); the fewest names of another
+        // layout, then the most of its own less those it lacks; of two as
+        // good, the first (the newer).
+        if (!(required || 2 * found >= columns))
+            continue;
+        if (!best || unknown < bestUnknown || (unknown == bestUnknown && score > bestScore)) {
             best = &layout;
+            bestUnknown = unknown;
             bestScore = score;
         }
     }

@@ -88,8 +88,11 @@ const Layout &bonusTemplate();
 // of ASCII (（）／) as ASCII.
 std::string normalisedName(std::string_view name);
 
-// The layout whose names a header row (normalised) holds most of, less those
-// it lacks; at least half of its columns, or none (nullptr).
+// The layout of the client that a header row (normalised) fits best: of
+// those whose required columns it names, or half their columns at least,
+// the one it names the fewest columns of other layouts beside, then the one
+// whose names it holds most of, less those it lacks; nullptr: none. The pay
+// file is never guessed.
 const Layout *recogniseLayout(const std::vector<std::string> &names);
 
 // The column of `field` among the names, or npos.
