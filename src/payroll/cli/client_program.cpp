@@ -168,6 +168,9 @@ int clientProgram(const Arguments &arguments) {
         return kExitNoInput;
     const ClientTable table = client::readClientTable(exportFile.source(), exportFile.name);
     client::YearSoFar year = client::readYearSoFar(table);
+    // A person left out as bad would be told again as missing from the pay.
+    if (!year.bad.empty())
+        return tellBad(year.bad);
     const ClientTable pay =
         client::readClientTable(payFile.source(), payFile.name, &client::layouts().back());
     client::joinPayFile(year, table, pay);
