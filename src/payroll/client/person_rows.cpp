@@ -33,7 +33,7 @@ PersonRows::PersonRows(const std::vector<PersonYear> &persons, const ClientTable
     rows_.endRecord(client.headerLine);
     for (const PersonYear &person : persons) {
         for (const std::string *text :
-             {&person.jobNumber, &person.name, &person.idType, &person.idNumber})
+             {&person.jobNumber, &person.name, &person.idTypeText, &person.idNumber})
             rows_.addCell(text->empty() ? CellKind::Empty : CellKind::Text, *text);
         std::array<long long, kPlanCellCount> values{};
         std::array<bool, kPlanCellCount> months{};

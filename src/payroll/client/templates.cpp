@@ -2,6 +2,7 @@
 
 #include "payroll/client/identity.h"
 #include "payroll/input/cell_text.h"
+#include "payroll/text/ascii.h"
 #include "payroll/text/cents_text.h"
 #include "payroll/text/errors.h"
 
@@ -75,7 +76,7 @@ void PlanCollector::begin(const PlanLayout &layout) {
 void PlanCollector::write(const PlannedRows &rows) {
     for (std::size_t r = 0; r < rows.rows; ++r) {
         PlannedPerson person;
-        person.idType = cellText(rows.cell(rows.cells[r * width_ + type_]));
+        person.idType = normalisedName(cellText(rows.cell(rows.cells[r * width_ + type_])));
         person.idNumber = cellText(rows.cell(rows.cells[r * width_ + number_]));
         const PlanValue *values = &rows.values[r * planWidth_];
         person.wage = values[wage_].whole;
@@ -132,7 +133,7 @@ TemplateResult writeTemplate(int fd, TemplateKind kind, const Layout &layout,
             for (std::size_t c = 0; c < layout.columns.size(); ++c) {
                 const lxw_col_t col = static_cast<lxw_col_t>(c);
                 const Field field = layout.columns[c].field;
-                const std::string *texts[] = {&person.jobNumber, &person.name, &person.idType,
+                const std::string *texts[] = {&person.jobNumber, &person.name, &person.idTypeText,
                                               &person.idNumber};
                 const Field textFields[] = {Field::JobNumber, Field::Name, Field::IdType,
                                             Field::IdNumber};
@@ -172,7 +173,7 @@ Reconciliation reconcile(const ClientTable &withheld, const std::vector<PlannedP
     std::map<std::string, std::size_t> seen;
     for (std::size_t row = 0; row < withheld.rows.size(); ++row) {
         Difference person;
-        person.idType = normalisedName(cellText(withheld.cell(row, Field::IdType)));
+        person.idType = std::string(trimmed(cellText(withheld.cell(row, Field::IdType))));
         if (!idNumberText(withheld.cell(row, Field::IdNumber), person.idNumber) ||
             person.idNumber.empty()) {
             result.bad.push_back(withheld.at(row, Field::IdNumber) + "no identity number");
@@ -193,7 +194,7 @@ Reconciliation reconcile(const ClientTable &withheld, const std::vector<PlannedP
                                  amountErrorText(error));
             continue;
         }
-        const std::string key = keyOf(person.idType, person.idNumber);
+        const std::string key = keyOf(normalisedName(person.idType), person.idNumber);
         if (const auto [at, added] = seen.emplace(key, row); !added) {
             result.bad.push_back(withheld.at(row, Field::IdNumber) + person.idNumber +
                                  " a second time (first at " + withheld.placeOf(at->second) +

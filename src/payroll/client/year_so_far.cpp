@@ -101,7 +101,8 @@ class RowReader {
 // client would refuse it.
 bool readIdentity(const ClientTable &table, std::size_t row, PersonYear &person,
                   std::vector<std::string> &bad) {
-    person.idType = normalisedName(textOf(table.cell(row, Field::IdType)));
+    person.idTypeText = textOf(table.cell(row, Field::IdType));
+    person.idType = normalisedName(person.idTypeText);
     if (const std::string error = idTypeError(person.idType); !error.empty()) {
         bad.push_back(table.at(row, Field::IdType) + table.nameOf(Field::IdType) + " " +
                       shown(person.idType) + " " + error);
@@ -469,6 +470,12 @@ void joinPayFile(YearSoFar &year, const ClientTable &client, const ClientTable &
                 year.bad.push_back(pay.at(row, Field::MonthsLeft) + pay.nameOf(Field::MonthsLeft) +
                                    " " + shown(cellText(monthsCell)) + " " +
                                    amountErrorText(error));
+            else if (person.monthsLeft > 12 - person.lastMonth)
+                year.bad.push_back(pay.at(row, Field::MonthsLeft) + pay.nameOf(Field::MonthsLeft) +
+                                   " " + std::to_string(person.monthsLeft) + " of " +
+                                   shown(person.name) + " is more than the " +
+                                   std::to_string(12 - person.lastMonth) + " months after " +
+                                   monthText(person.year, person.lastMonth));
         } else if (person.lastMonth >= 12) {
             year.bad.push_back(pay.at(row, Field::MonthsLeft) + "no months left after " +
                                monthText(person.year, person.lastMonth) + " of " +

@@ -71,6 +71,7 @@ constexpr std::size_t itemIndex(Item item) {
 // One person's year so far, as the client's file has it, typed.
 struct PersonYear {
     std::string jobNumber, name, idType, idNumber;
+    std::string idTypeText;  // as the file writes it (idType: normalised)
     std::size_t lastRow = 0; // the table's row of the last month
     int year = 0, lastMonth = 0;
     int monthsWorked = 0; // the months paid here this year

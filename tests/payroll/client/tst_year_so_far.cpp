@@ -30,6 +30,7 @@ class TestYearSoFar : public QObject {
     void badRows();
     void payFileJoined_data();
     void payFileJoined();
+    void typeKeptAsWritten();
 
   private:
     QTemporaryDir dir_;
@@ -387,6 +388,10 @@ void TestYearSoFar::payFileJoined_data() {
         << "pay.xlsx:Sheet1!A4: 11010519491231002X a second time (first at Sheet1!2:2; a "
            "person twice)"
         << 6;
+    QTest::newRow("more months than the year has left")
+        << Rows{{"证件号码", "待发薪金", "剩余月份数"}, {kZhang, "60000", "7"}, {kWang, "1", ""}}
+        << "pay.xlsx:Sheet1!C2: 剩余月份数 7 of \"张三\" is more than the 6 months after 2024-06"
+        << 7;
     QTest::newRow("no pay")
         << Rows{{"证件号码", "待发薪金"}, {kZhang, "-1"}, {kWang, "1"}}
         << "pay.xlsx:Sheet1!B2: 待发薪金 \"-1\" is negative (amounts are 0 or more)" << 0;
@@ -403,6 +408,21 @@ void TestYearSoFar::payFileJoined() {
     joinPayFile(year, list.table, payTable.table);
     QCOMPARE(joined(year.bad), message);
     QCOMPARE(year.persons[0].monthsLeft, zhangMonths);
+}
+
+// A type with full-width brackets is the client's type, and is written back
+// as the client wrote it.
+void TestYearSoFar::typeKeptAsWritten() {
+    QStringList permit = zhang(1);
+    permit[2] = "外国人工作许可证（B类）";
+    permit[3] = "'900000123";
+    OpenedTable list;
+    openTable(list, dir_, "list.xlsx", Rows{kListHeader, permit});
+    const YearSoFar year = readYearSoFar(list.table);
+    QCOMPARE(joined(year.bad), QString());
+    QCOMPARE(QString::fromStdString(year.persons[0].idType), QString("外国人工作许可证(B类)"));
+    QCOMPARE(QString::fromStdString(year.persons[0].idTypeText),
+             QString("外国人工作许可证（B类）"));
 }
 
 QTEST_APPLESS_MAIN(TestYearSoFar)
