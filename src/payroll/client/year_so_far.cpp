@@ -277,7 +277,11 @@ YearSoFar readYearSoFar(const ClientTable &table) {
                 continue;
             }
         }
-        read.bonus = isBonusItem(textOf(table.cell(row, Field::IncomeItem)));
+        const std::string item = textOf(table.cell(row, Field::IncomeItem));
+        read.bonus = isBonusItem(item);
+        // Other income (劳务报酬所得, ...) is no part of the wages planned.
+        if (!item.empty() && !read.bonus && item.find("工资") == std::string::npos)
+            continue;
         RowReader amounts(table, row, bad);
         bool good = amounts.amount(Field::Income, read.income) &&
                     amounts.amount(Field::TaxFree, read.taxFree) &&

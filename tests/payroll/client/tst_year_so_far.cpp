@@ -140,6 +140,12 @@ void TestYearSoFar::detailByItsLastPeriod() {
                         "",           "",           "",
                         "",           "",           "",
                         "150",        "30",         ""}
+         // Fees for services in June, withheld apart: not wages.
+         << QStringList{"张三", "居民身份证", kZhang, "2024-06-01", "2024-06-30", "劳务报酬所得",
+                        "3000", "",           "",     "",           "",           "",
+                        "",     "",           "",     "",           "",           "",
+                        "",     "",           "",     "",           "",           "",
+                        "",     "",           "",     "",           "440",        ""}
          // 王五 hired in April: 3 months of allowance; a bonus of 5000 paid.
          << QStringList{"王五",       "居民身份证", kWang,
                         "2024-06-01", "2024-06-30", "正常工资薪金所得",
