@@ -156,8 +156,11 @@ int writePlan(const Arguments &arguments, client::PersonRows &rows, const std::s
         return status;
     if (!arguments.quiet)
         say(persons(count) + (arguments.check ? " checked" : " planned") + " from " +
-            std::string(table.layout->title) + "; sum of 总税 " + summary.totalTax +
-            ", sum of 节税 " + summary.saving);
+            std::string(table.layout->title) + " of " + std::to_string(options.year) +
+            "; sum of 总税 " + summary.totalTax + ", sum of 节税 " + summary.saving +
+            (summary.overCap > 0 ? "; " + persons(static_cast<std::size_t>(summary.overCap)) +
+                                       " with a deduction above its cap, planned with the cap"
+                                 : ""));
     return kExitOk;
 }
 
@@ -181,6 +184,7 @@ int clientProgram(const Arguments &arguments) {
     PlanOptions options;
     options.rules = arguments.rules;
     options.foldBonus = arguments.foldBonus;
+    options.year = year.year; // the export's, whatever the clock says
     options.check = arguments.check;
     if (!arguments.templateKind && !arguments.withheldFile)
         return writePlan(arguments, rows, exportFile.name, options, year.persons.size(), table);

@@ -26,10 +26,9 @@ inline constexpr PersonInput kPersonInputs[] = {
     {PlanCell::MonthsWorked, [](const PersonYear &p) -> long long { return p.monthsWorked; }, true},
 };
 
-// Which input of a plan each deduction item adds to, a month's amount. The
-// plan reads two totals today, so the items are summed into them; once it
-// reads the items one by one (子女教育, 赡养老人, 企业(职业)年金, ...), each
-// row here names the item's own input instead, and nothing else changes.
+// Which input of a plan each deduction item fills (or adds to), a month's
+// amount: the insurances and the fund their sum, 每月专项扣除; the others
+// each its own column, which the plan caps by the rules of the year.
 struct ItemInput {
     Item item;
     PlanCell cell;
@@ -39,18 +38,18 @@ inline constexpr ItemInput kItemInputs[] = {
     {Item::Medical, PlanCell::Special},
     {Item::Unemployment, PlanCell::Special},
     {Item::HousingFund, PlanCell::Special},
-    {Item::ChildEducation, PlanCell::Additional},
-    {Item::ContinuingEducation, PlanCell::Additional},
-    {Item::MortgageInterest, PlanCell::Additional},
-    {Item::Rent, PlanCell::Additional},
-    {Item::ElderlyCare, PlanCell::Additional},
-    {Item::InfantCare, PlanCell::Additional},
-    {Item::PrivatePension, PlanCell::Additional},
-    {Item::Annuity, PlanCell::Additional},
-    {Item::HealthInsurance, PlanCell::Additional},
-    {Item::DeferredPension, PlanCell::Additional},
-    {Item::Other, PlanCell::Additional},
-    {Item::Donation, PlanCell::Additional},
+    {Item::ChildEducation, PlanCell::ChildrenEducation},
+    {Item::ContinuingEducation, PlanCell::ContinuingEducation},
+    {Item::MortgageInterest, PlanCell::MortgageInterest},
+    {Item::Rent, PlanCell::HousingRent},
+    {Item::ElderlyCare, PlanCell::ElderlyCare},
+    {Item::InfantCare, PlanCell::InfantCare},
+    {Item::PrivatePension, PlanCell::PrivatePension},
+    {Item::Annuity, PlanCell::Annuity},
+    {Item::HealthInsurance, PlanCell::HealthInsurance},
+    {Item::DeferredPension, PlanCell::TaxDeferredPension},
+    {Item::Other, PlanCell::OtherDeduction},
+    {Item::Donation, PlanCell::Donation},
 };
 
 // The columns carried before the plan's inputs: who the row is.

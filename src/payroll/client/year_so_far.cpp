@@ -421,6 +421,15 @@ YearSoFar readYearSoFar(const ClientTable &table) {
                 person.monthly[itemIndex(item.item)] =
                     (2 * person.totals[itemIndex(item.item)] + person.monthsWorked) /
                     (2 * person.monthsWorked);
+        // One year a file: the plan is of one year, its caps and its rules.
+        if (persons.empty())
+            result.year = person.year;
+        if (person.year != result.year) {
+            bad.push_back(table.atRow(person.lastRow) + shown(person.name) + " is of " +
+                          std::to_string(person.year) + ", the file's persons before of " +
+                          std::to_string(result.year));
+            continue;
+        }
         persons.push_back(std::move(person));
     }
     result.persons = std::move(persons);

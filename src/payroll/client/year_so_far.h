@@ -97,6 +97,7 @@ struct PersonYear {
 // The persons of the client's file, in the order they first come, and the
 // bad rows, each a message that names its cell ("FILE:Sheet1!D7: ...").
 struct YearSoFar {
+    int year = 0; // the tax year of every person, the plan's
     std::vector<PersonYear> persons;
     std::vector<std::string> bad;
 };

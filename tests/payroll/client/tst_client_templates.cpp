@@ -124,6 +124,7 @@ void TestClientTemplates::plan(Planned &planned) {
     PlanCollector collector;
     PlanOptions options;
     options.rules = tovanic::cents::findRules("2019");
+    options.year = planned.year.year;
     options.workers = 1;
     QCOMPARE(planRows(rows, "list.xlsx", collector, options).badRows, 0);
     planned.planned = collector.planned();

@@ -8,6 +8,7 @@
 #include "payroll/client/person_rows.h"
 #include "payroll/client/templates.h"
 #include "payroll/client/year_so_far.h"
+#include "payroll/input/cell_text.h"
 #include "payroll/run/plan_rows.h"
 #include "payroll/text/errors.h"
 
@@ -26,6 +27,7 @@ class TestYearSoFar : public QObject {
     void detailByItsLastPeriod();
     void returnByItsTitlesPeriod();
     void planOfTheRestOfTheYear();
+    void itemsInTheirOwnColumns();
     void badRows_data();
     void badRows();
     void payFileJoined_data();
@@ -95,6 +97,7 @@ void TestYearSoFar::listExportSummed() {
     const YearSoFar year = readYearSoFar(list.table);
     QCOMPARE(joined(year.bad), QString());
     QCOMPARE(year.persons.size(), std::size_t{2});
+    QCOMPARE(year.year, 2024);
     const PersonYear &z = year.persons[0];
     QCOMPARE(QString::fromStdString(z.name), QString("张三"));
     QCOMPARE(QString::fromStdString(z.jobNumber), QString("001"));
@@ -278,6 +281,7 @@ void TestYearSoFar::planOfTheRestOfTheYear() {
     PlanCollector collector;
     PlanOptions options;
     options.rules = tovanic::cents::findRules("2019");
+    options.year = year.year;
     options.workers = 1;
     const PlanSummary summary = planRows(rows, "list.xlsx", collector, options);
     QCOMPARE(summary.badRows, 0);
@@ -303,6 +307,51 @@ void TestYearSoFar::planOfTheRestOfTheYear() {
     QCOMPARE(planned[1].bonus, 14400000);
     for (int month = 6; month < 12; ++month)
         QCOMPARE(*planned[1].withholding[static_cast<std::size_t>(month)], 20000);
+}
+
+// Each item is an input of its own, capped by the plan as any payroll's:
+// the rows a plan reads, and a deduction above its cap counted.
+void TestYearSoFar::itemsInTheirOwnColumns() {
+    QStringList rich = zhang(1);
+    rich[12] = "3000"; // 3000 a month for children
+    rich[13] = "500";  // continuing education, above its 400 a month
+    rich[16] = "3000"; // elderly care
+    rich[19] = "100";  // an annuity
+    OpenedTable list, pay;
+    openTable(list, dir_, "list.xlsx", Rows{kListHeader, rich});
+    openTable(pay, dir_, "pay.xlsx", Rows{{"证件号码", "待发薪金"}, {kZhang, "110000"}},
+              &layouts().back());
+    YearSoFar year = readYearSoFar(list.table);
+    joinPayFile(year, list.table, pay.table);
+    QCOMPARE(joined(year.bad), QString());
+    PersonRows rows(year.persons, list.table);
+    SourceRows read;
+    while (rows.read(read, 10, 1 << 20)) {
+    }
+    QCOMPARE(read.size(), std::size_t{2});
+    std::map<QString, QString> cells;
+    for (std::size_t c = 0; c < read.cellsOf(0).size(); ++c)
+        cells[QString::fromStdString(cellText(read.cell(read.cellsOf(0)[c])))] =
+            QString::fromStdString(cellText(read.cell(read.cellsOf(1)[c])));
+    QCOMPARE(cells["待发薪金"], QString("110000.00"));
+    QCOMPARE(cells["剩余月份数"], QString("11"));
+    QCOMPARE(cells["已任职月份数"], QString("1"));
+    QCOMPARE(cells["每月专项扣除"], QString("2000.00"));
+    QCOMPARE(cells["子女教育"], QString("3000.00"));
+    QCOMPARE(cells["继续教育"], QString("500.00"));
+    QCOMPARE(cells["赡养老人"], QString("3000.00"));
+    QCOMPARE(cells["企业(职业)年金"], QString("100.00"));
+    QCOMPARE(cells["住房租金"], QString("0.00"));
+    QVERIFY(!cells.count("每月专项附加扣除"));
+    PersonRows again(year.persons, list.table);
+    PlanCollector collector;
+    PlanOptions options;
+    options.rules = tovanic::cents::findRules("2019");
+    options.year = year.year;
+    options.workers = 1;
+    const PlanSummary summary = planRows(again, "list.xlsx", collector, options);
+    QCOMPARE(summary.badRows, 0);
+    QCOMPARE(summary.overCap, 1);
 }
 
 void TestYearSoFar::badRows_data() {
