@@ -334,6 +334,7 @@ void TestManualExamples::everyDocumentHasItsExamples() {
     for (const Example &example : examples)
         names.append(example.name);
     QCOMPARE(names, QStringList({"tovanic-plan.1: pay.csv", "tovanic-plan.1: pay2019.csv",
+                                 "tovanic-plan.1: list.csv", "tovanic-plan.1: april.csv",
                                  "tovanic-plan.1: summary of pay.csv", "README.md: pay.csv",
                                  "README.md: pay2019.csv"}));
 }

@@ -37,6 +37,10 @@ enum LongOnly : int {
     kOutputEncoding,
     kBom,
     kVersion,
+    kPayFile,
+    kTemplate,
+    kTemplateLayout,
+    kWithheldFile,
 };
 
 // The last row a sheet has; a text's line may not be further down either.
@@ -60,6 +64,10 @@ constexpr option kLongOptions[] = {
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
+    {"pay-file", required_argument, nullptr, kPayFile},
+    {"template", required_argument, nullptr, kTemplate},
+    {"template-layout", required_argument, nullptr, kTemplateLayout},
+    {"withheld-file", required_argument, nullptr, kWithheldFile},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -159,6 +167,26 @@ bool takeValue(Arguments &arguments, int option, std::string_view value) {
         }
         (option == kEncoding ? arguments.encoding : arguments.outputEncoding) = std::string(value);
         return true;
+    case kPayFile:
+        arguments.payFile = std::string(value);
+        return true;
+    case kWithheldFile:
+        arguments.withheldFile = std::string(value);
+        return true;
+    case kTemplate:
+        if (value != "wages" && value != "bonus") {
+            sayUsage("unknown template " + shown(value) + " (wages, bonus)");
+            return false;
+        }
+        arguments.templateKind = std::string(value);
+        return true;
+    case kTemplateLayout:
+        if (value != "22" && value != "24" && value != "28" && value != "29" && value != "30") {
+            sayUsage("no wage template of " + shown(value) + " columns (22, 24, 28, 29, 30)");
+            return false;
+        }
+        arguments.templateLayout = std::stoi(std::string(value));
+        return true;
     default: // takesValue lets in no other
         return false;
     }
@@ -244,6 +272,36 @@ bool holdsThePlan(const Arguments &arguments) {
     return false;
 }
 
+// The options of the withholding client's files, against the others.
+template <class Refuse> bool clientFitsTogether(const Arguments &arguments, const Refuse &refuse) {
+    if (!arguments.payFile) {
+        if (arguments.templateKind || arguments.withheldFile || arguments.templateLayout)
+            return refuse(std::string(arguments.templateKind   ? "--template"
+                                      : arguments.withheldFile ? "--withheld-file"
+                                                               : "--template-layout") +
+                          " plans from the client's export and a --pay-file");
+        return true;
+    }
+    if (arguments.rules->model != cents::TaxModel::Annual)
+        return refuse("--pay-file plans under the rules of 2019 (--rules 2019)");
+    if (arguments.fromStdin())
+        return refuse("--pay-file plans the client's export FILE, which is named");
+    if (arguments.headerRow != 0 || arguments.separator != 0 || arguments.replacePlan)
+        return refuse(std::string(arguments.headerRow   ? "--header-row"
+                                  : arguments.separator ? "--delimiter"
+                                                        : "--replace-plan") +
+                      ": the client's files are found by the names of their columns");
+    if (arguments.templateKind && arguments.withheldFile)
+        return refuse("--template and --withheld-file write two things: one at a time");
+    if (arguments.templateLayout && arguments.templateKind != "wages")
+        return refuse("--template-layout names a layout of --template wages");
+    if (arguments.templateKind && (!arguments.output || !isWorkbookName(*arguments.output)))
+        return refuse("--template writes a workbook: -o OUT, a name ending in .xlsx");
+    if (arguments.withheldFile && arguments.output && isWorkbookName(*arguments.output))
+        return refuse("--withheld-file writes its comparison as CSV, not a workbook");
+    return true;
+}
+
 // Checks the options against each other and against FILE and OUT; false
 // once a usage error is told.
 bool fitTogether(const Arguments &arguments) {
@@ -278,7 +336,7 @@ bool fitTogether(const Arguments &arguments) {
         (arguments.outputEncoding || arguments.bom))
         return refuse(std::string(arguments.bom ? "--bom" : "--output-encoding") +
                       " is for text output, not for the workbook " + *arguments.output);
-    return true;
+    return clientFitsTogether(arguments, refuse);
 }
 
 } // namespace

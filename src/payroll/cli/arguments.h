@@ -22,6 +22,13 @@ struct Arguments {
     std::optional<std::string> encoding, outputEncoding;
     bool bom = false, quiet = false, help = false, version = false;
 
+    // The withholding client's files (2019): FILE is the client's export,
+    // planned with the pay of the pay file; a template of the plan, or a
+    // month the client withheld compared with it, instead of the plan.
+    std::optional<std::string> payFile, withheldFile;
+    std::optional<std::string> templateKind; // wages, bonus
+    int templateLayout = 0;                  // the wage template's columns; 0: the current
+
     bool fromStdin() const { return !input || *input == "-"; }
 };
 

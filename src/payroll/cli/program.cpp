@@ -1,6 +1,7 @@
 #include "payroll/cli/program.h"
 
 #include "payroll/cli/arguments.h"
+#include "payroll/cli/client_program.h"
 #include "payroll/cli/exit_status.h"
 #include "payroll/cli/help.h"
 #include "payroll/input/csv_reader.h"
@@ -394,6 +395,8 @@ int planProgram(int argc, char **argv) {
     const Arguments &arguments = *parsed;
     if (arguments.help || arguments.version)
         return writeOut(arguments.help ? helpText() : versionText());
+    if (arguments.payFile)
+        return runClientProgram(arguments);
     Input input;
     if (const int status = openInput(arguments, input); status != kExitOk)
         return status;
