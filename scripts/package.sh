@@ -67,7 +67,9 @@ fi
 # platform plugin (in whichever package has it), the Chinese fonts and Qt's
 # own Chinese texts; and for tovanic-plan to read an .xls, libfreexl.
 depends=$(dpkg-deb -f "$deb" Depends)
-xcb_plugin=$(dpkg -S '*/qt6/plugins/platforms/libqxcb.so' | head -n 1 | cut -d: -f1)
+# (sed, not head, reads its input to the end: under pipefail a writer cut off
+# by head's exit would fail the script.)
+xcb_plugin=$(dpkg -S '*/qt6/plugins/platforms/libqxcb.so' | sed -n 1p | cut -d: -f1)
 for package in libqt6core6 libqt6gui6 libqt6widgets6 "$xcb_plugin" \
     fonts-arphic-uming fonts-arphic-ukai fonts-wqy-zenhei qt6-translations-l10n libfreexl1; do
     grep -E -q "(^|, )$package( \(|,|$)" <<<"$depends" || fail "Depends lacks $package: $depends"
@@ -91,11 +93,11 @@ changelog_version=$(dpkg-parsechangelog -l packaging/changelog -S Version)
 [ "$changelog_version" = "$package_version" ] ||
     fail "packaging/changelog's newest entry is $changelog_version, the package $package_version"
 release=$(sed -n 's/^ *<release version="\([^"]*\)".*/\1/p' \
-    "$unpacked/usr/share/metainfo/$id.metainfo.xml" | head -n 1)
+    "$unpacked/usr/share/metainfo/$id.metainfo.xml" | sed -n 1p)
 [ "$release" = "$version" ] ||
     fail "the metainfo's newest release is '$release', the project version $version"
 for page in tovanic tovanic-plan; do
-    title=$(gzip -dc "$unpacked/usr/share/man/man1/$page.1.gz" | head -n 1)
+    title=$(gzip -dc "$unpacked/usr/share/man/man1/$page.1.gz" | sed -n 1p)
     [[ $title == ".TH "*" \"Tovanic $version\" "* ]] ||
         fail "the manual page $page.1 is not of version $version: $title"
 done
