@@ -4,6 +4,7 @@
 #include "payroll/plan/plan_values.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,6 +26,36 @@ struct PlanLayout {
     // (a workbook) writes them as they are; none: the header comes first.
     long headerLine = 1;
     const SourceRows *above = nullptr;
+};
+
+// Rows of a sheet as the XML of their <row> elements, deflated: what a worker
+// makes of a batch for a workbook, whose writer puts the pieces one after
+// another in the sheet's part.
+struct SheetPiece {
+    std::size_t firstRow = 0;        // the sheet's number of the first row (1 first); 0: none made
+    std::string deflated;            // a raw deflate stream ended by a sync flush
+    std::uint32_t crc = 0;           // of the XML
+    std::uint64_t size = 0;          // of the XML, in bytes
+    std::vector<std::size_t> widths; // of each column, its widest cell's, in characters
+    std::size_t widened = 0;         // the columns of cells that widen theirs: the last one's + 1
+    // The rows (numbered as firstRow) and columns (0 first) that hold
+    // cells; none when top > bottom.
+    std::size_t top = 1, bottom = 0, left = 0, right = 0;
+    // What the sheet cannot hold, a DataError's message: the piece ends
+    // with the cells before it.
+    std::string failure;
+
+    void clear() {
+        firstRow = 0;
+        deflated.clear();
+        crc = 0;
+        size = 0;
+        widths.clear();
+        widened = 0;
+        top = 1;
+        bottom = left = right = 0;
+        failure.clear();
+    }
 };
 
 // Rows planned, on their way from a worker to the output, in the form the
