@@ -75,6 +75,9 @@ struct PlannedRows {
     // The line or sheet row of each row, for an output that keeps every row
     // (PlanOptions::keepEveryRow); empty otherwise.
     std::vector<long> lines;
+    // Sheet: the cells and values as a sheet's rows, made by the output's
+    // prepare.
+    SheetPiece piece;
 
     // Appends a cell of the input, its text copied.
     void addCell(const Cell &cell) {
@@ -93,6 +96,7 @@ struct PlannedRows {
         formats = {};
         values.clear();
         lines.clear();
+        piece.clear();
     }
 };
 
@@ -102,12 +106,18 @@ class PlanOutput {
     enum class Form {
         Text,  // lines of CSV, made on the workers
         Cells, // cells and values, for an output that gives cells a type
+        Sheet, // cells and values, which the workers hand to prepare
     };
 
     virtual ~PlanOutput() = default;
     virtual Form form() const = 0;
     // Before any rows. Throws WriteError.
     virtual void begin(const PlanLayout &layout) = 0;
+    // Form::Sheet, on a worker, after begin: makes what it can of the rows
+    // ahead of write, their first row being the `firstRow`th of the output
+    // (1 the first). Called on several workers at once. Throws
+    // std::bad_alloc.
+    virtual void prepare(PlannedRows & /*rows*/, std::size_t /*firstRow*/) const {}
     // The rows of one batch. Throws WriteError, and DataError for what the
     // output cannot hold.
     virtual void write(const PlannedRows &rows) = 0;

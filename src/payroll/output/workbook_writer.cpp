@@ -275,8 +275,11 @@ constexpr std::string_view kSheetEnd =
     "</sheetData><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" "
     "header=\"0.3\" footer=\"0.3\"/></worksheet>";
 
-// zlib's level for the sheet, chosen by measurement (see the commit that
-// chose it).
+// zlib's level for the sheet, chosen by measurement: within 2 % of level
+// 6's size (and of what libxlsxwriter made) for two thirds of its time; the
+// levels below make workbooks 13 to 30 % larger to save a third of the time
+// on 3 CPUs, half on one; with a workbook in, reading it is the slower part
+// whatever the level.
 constexpr int kDeflateLevel = 5;
 // The XML of a piece is deflated as it is made, this much at a time.
 constexpr std::size_t kXmlChunk = std::size_t{64} << 10;
@@ -912,10 +915,22 @@ void WorkbookOutput::begin(const PlanLayout &layout) {
     state.add(state.ownPiece, state.headerRow);
 }
 
+void WorkbookOutput::prepare(PlannedRows &rows, std::size_t firstRow) const {
+    const State &state = *state_;
+    // Rows of other formats than the layout's make theirs on write.
+    if (!sameFormats(rows.formats, state.layout.formats))
+        return;
+    PieceMaker maker(state.layout, state.layout.formats, state.layout.styles, rows.piece, firstRow);
+    maker.rows(rows);
+    maker.end();
+}
+
 void WorkbookOutput::write(const PlannedRows &rows) {
     State &state = *state_;
     if (!state.workbook)
         throw WriteError{EBADF}; // written after finish()
+    if (rows.piece.firstRow != 0 && rows.piece.firstRow == state.nextRow)
+        return state.add(rows.piece, rows.rows);
     const std::span<const FormatStyle> styles = state.stylesOf(rows.formats, rows.cells);
     PieceMaker maker(state.layout, rows.formats, styles, state.ownPiece, state.nextRow);
     maker.rows(rows);

@@ -32,8 +32,9 @@ struct TemporaryDirectoryError {
 // by finish(), so that fd may be a pipe or a device.
 //
 // The workbook's parts but the sheet are written by libxlsxwriter; the
-// sheet's XML is made here, a batch of rows at a time, each batch deflated
-// apart, and put in the archive with libzip as it is.
+// sheet's XML is made here, a batch of rows at a time on the workers (by
+// prepare; by write for rows not prepared), each batch deflated apart, and
+// put in the archive with libzip as it is.
 class WorkbookOutput : public PlanOutput {
   public:
     // fd stays the caller's; outputName names the output in messages.
@@ -46,9 +47,14 @@ class WorkbookOutput : public PlanOutput {
     WorkbookOutput(const WorkbookOutput &) = delete;
     WorkbookOutput &operator=(const WorkbookOutput &) = delete;
 
-    Form form() const override { return Form::Cells; }
+    Form form() const override { return Form::Sheet; }
     // Writes the header row, and the rows above it.
     void begin(const PlanLayout &layout) override;
+    // Makes the rows' piece of the sheet, when their formats are the
+    // layout's.
+    void prepare(PlannedRows &rows, std::size_t firstRow) const override;
+    // Rows prepared for where the sheet is go in as they are; others are
+    // made here.
     void write(const PlannedRows &rows) override;
     // Closes the workbook and writes it to fd. Throws WriteError.
     // write throws DataError for what a sheet cannot hold: "OUT:ROW: COLUMN:
