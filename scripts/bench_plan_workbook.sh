@@ -7,17 +7,19 @@
 #   replaced by a new one, --replace-plan);
 #   that workbook in, workbook out (the same).
 # Prints the median wall time of each over RUNS runs and its peak memory
-# (maximum resident set). Not run by the tests.
+# (maximum resident set), on the CPUs of the list CPUS (taskset -c) when one
+# is given. Not run by the tests.
 #
-#   scripts/bench_plan_workbook.sh [ROWS [RUNS]]    default 100000 rows, 5 runs
+#   scripts/bench_plan_workbook.sh [ROWS [RUNS [CPUS]]]    default 100000 rows, 5 runs
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 rows=${1:-100000}
 runs=${2:-5}
+cpus=${3:-}
 for number in "$rows" "$runs"; do
     if ! [[ $number =~ ^[1-9][0-9]*$ ]]; then
-        echo "usage: $0 [ROWS [RUNS]]  (whole numbers, not '$number')" >&2
+        echo "usage: $0 [ROWS [RUNS [CPUS]]]  (whole numbers, not '$number')" >&2
         exit 2
     fi
 done
@@ -28,6 +30,11 @@ cmake -S . -B build-bench-plan -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVANIC_BUI
     -DTOVANIC_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build build-bench-plan --target tovanic-plan >/dev/null
 program=build-bench-plan/src/payroll/cli/tovanic-plan
+on=()
+if [ -n "$cpus" ]; then
+    ensure_packages util-linux
+    on=(taskset -c "$cpus")
+fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -45,12 +52,15 @@ awk -v rows="$rows" 'BEGIN {
 
 . scripts/timing.sh
 
-printf "%d rows: CSV %.1f MiB, workbook %.1f MiB; median of %d runs, peak resident memory\n" \
+printf "%d rows: CSV %.1f MiB, workbook %.1f MiB; median of %d runs, peak resident memory%s\n" \
     "$rows" "$(stat -c %s "$work/payroll.csv" | awk '{ print $1 / 1048576 }')" \
-    "$(stat -c %s "$work/payroll.xlsx" | awk '{ print $1 / 1048576 }')" "$runs"
-time_runs "CSV in, workbook out" "$program" --quiet -o "$work/out.xlsx" "$work/payroll.csv"
-time_runs "workbook in, CSV out" "$program" --quiet --replace-plan -o "$work/out.csv" \
+    "$(stat -c %s "$work/payroll.xlsx" | awk '{ print $1 / 1048576 }')" "$runs" \
+    "${cpus:+; CPUs $cpus}"
+time_runs "CSV in, workbook out" "${on[@]}" "$program" --quiet -o "$work/out.xlsx" \
+    "$work/payroll.csv"
+time_runs "workbook in, CSV out" "${on[@]}" "$program" --quiet --replace-plan -o "$work/out.csv" \
     "$work/payroll.xlsx"
-time_runs "workbook in, workbook out" "$program" --quiet --replace-plan -o "$work/out2.xlsx" \
-    "$work/payroll.xlsx"
-time_runs "CSV in, CSV out (for scale)" "$program" --quiet -o "$work/out2.csv" "$work/payroll.csv"
+time_runs "workbook in, workbook out" "${on[@]}" "$program" --quiet --replace-plan \
+    -o "$work/out2.xlsx" "$work/payroll.xlsx"
+time_runs "CSV in, CSV out (for scale)" "${on[@]}" "$program" --quiet -o "$work/out2.csv" \
+    "$work/payroll.csv"

@@ -18,7 +18,7 @@ if ! [[ $seconds =~ ^[1-9][0-9]*$ ]]; then
     exit 2
 fi
 
-ensure_packages clang libclang-rt-14-dev cmake ninja-build pkg-config libzip-dev libexpat1-dev \
+ensure_packages clang libclang-rt-14-dev cmake ninja-build pkg-config libzip-dev libexpat1-dev zlib1g-dev \
     libxlsxwriter-dev libfreexl-dev
 
 build="build-fuzz"

@@ -17,5 +17,5 @@ ensure_packages() {
 
 # What building, running and testing the program needs.
 TOVANIC_PACKAGES=(qt6-base-dev cmake ninja-build g++ pkg-config fonts-arphic-uming fonts-arphic-ukai
-    fonts-wqy-zenhei qt6-translations-l10n libzip-dev libexpat1-dev libxlsxwriter-dev
+    fonts-wqy-zenhei qt6-translations-l10n libzip-dev libexpat1-dev zlib1g-dev libxlsxwriter-dev
     libfreexl-dev)

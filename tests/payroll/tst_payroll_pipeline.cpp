@@ -1,10 +1,14 @@
 // The rows of a payroll planned on several worker threads at once, handed
 // over in batches, come out in the order read; a bad row in the middle stops
-// the output right before it; and however many the workers, the memory the
-// batches hold stays bounded. Built under ThreadSanitizer too.
+// the output right before it; a workbook's rows are numbered across batches
+// as they come; and however many the workers, the memory the batches hold
+// stays bounded. Built under ThreadSanitizer too.
+#include "payroll/input/cell_text.h"
 #include "payroll/input/csv_reader.h"
+#include "payroll/input/workbook_reader.h"
 #include "payroll/output/csv_rows.h"
 #include "payroll/output/output_buffer.h"
+#include "payroll/output/workbook_writer.h"
 #include "payroll/run/plan_rows.h"
 #include "support/work_share.h"
 
@@ -38,6 +42,8 @@ class TestPayrollPipeline : public QObject {
     // The rows of fewer threads in a function (and a watchdog) of their own.
     void rowsComeOutInOrderOnFewerThreads_data();
     void rowsComeOutInOrderOnFewerThreads();
+    void workbookRowsAcrossBatches_data();
+    void workbookRowsAcrossBatches();
     void workersFromTheCpus_data();
     void workersFromTheCpus();
     void oneCpuIsFound();
@@ -226,6 +232,97 @@ void TestPayrollPipeline::checkRows(int workers, int rows, int badRow) {
     const QByteArray written = readBack(output);
     QCOMPARE(written.size(), planned.expected.size());
     QVERIFY(written == planned.expected);
+}
+
+void TestPayrollPipeline::workbookRowsAcrossBatches_data() {
+    QTest::addColumn<int>("workers");
+    QTest::addColumn<QList<int>>("blank"); // rows of empty cells, by their place among the rows
+    QTest::addColumn<bool>("titled");      // a title and an empty line above the header
+    // Batches are cut after 2048 records: rows of empty cells, which are
+    // skipped, last in a batch and first in the next.
+    const QList<int> blank = {2047, 2048, 4095, 4096};
+    QTest::newRow("3 workers") << 3 << blank << false;
+    QTest::newRow("1 worker") << 1 << blank << false;
+    QTest::newRow("one CPU") << 0 << blank << false;
+    QTest::newRow("3 workers, no row skipped") << 3 << QList<int>() << false;
+    QTest::newRow("3 workers, the header in row 3") << 3 << blank << true;
+}
+
+// A payroll of several batches into a workbook: its rows, read back from the
+// sheet, are the rows of the input in their order, numbered one after
+// another from the row below the header whichever worker made them, the
+// skipped ones left out.
+void TestPayrollPipeline::workbookRowsAcrossBatches() {
+    QFETCH(int, workers);
+    QFETCH(QList<int>, blank);
+    QFETCH(bool, titled);
+    constexpr int kRows = 4400;
+    QByteArray input = (titled ? "2026年12月工资表\n\n" : "") + kHeader;
+    const std::size_t header = titled ? 1 : 0; // the header's record read back
+    const long headerRow = titled ? 3 : 1;
+    QList<QByteArray> expected; // each row as the cells read back say it
+    for (int i = 0; i < kRows; ++i) {
+        if (blank.contains(i)) {
+            input += ",,,\n";
+            continue;
+        }
+        const KnownRow &row = kKnownRows[(i * 7 + i / 5) % 3];
+        const QByteArray name = "员工" + QByteArray::number(i) + (i % 11 == 0 ? ", 部门" : "");
+        input += (i % 11 == 0 ? '"' + name + '"' : name) + ',' + row.amounts + '\n';
+        // The amounts as numbers: their decimals without the zeros after the
+        // point.
+        QByteArray numbers;
+        for (QByteArray field : (row.amounts + ',' + row.plan).split(',')) {
+            while (field.contains('.') && (field.endsWith('0') || field.endsWith('.')))
+                field.chop(1);
+            numbers += ',' + field;
+        }
+        expected << name + numbers;
+    }
+
+    QTemporaryFile source, out;
+    QVERIFY(writeTemporary(source, input));
+    QVERIFY(out.open());
+    CsvReader reader(source.handle());
+    PlanOptions options;
+    options.workers = workers;
+    std::optional<OnOneCpu> oneCpu;
+    if (workers == 0) {
+        oneCpu.emplace();
+        QVERIFY(oneCpu->pinned());
+    }
+    {
+        WorkbookOutput workbook(out.handle(), "out.xlsx");
+        const PlanSummary summary = planRows(reader, "payroll.csv", workbook, options);
+        QCOMPARE(summary.rows, kRows - blank.size());
+        QCOMPARE(summary.emptyRows, blank.size());
+        workbook.finish();
+    }
+    oneCpu.reset();
+
+    const QByteArray bytes = readBack(out);
+    WorkbookReader back(std::string_view(bytes.constData(), bytes.size()), "out.xlsx");
+    SourceRows records;
+    while (back.read(records, 1000, std::size_t{1} << 20)) {
+    }
+    QCOMPARE(records.size(), std::size_t(expected.size()) + header + 1);
+    QCOMPARE(records.line(header), headerRow);
+    for (std::size_t i = header + 1; i < records.size(); ++i) {
+        std::string cells;
+        const std::span<const StoredCell> row = records.cellsOf(i);
+        for (std::size_t k = 0; k < row.size(); ++k) {
+            if (k > 0)
+                cells += ',';
+            appendCellText(cells, records.cell(row[k]));
+        }
+        const std::size_t k = i - header - 1; // of the rows
+        if (records.line(i) != headerRow + 1 + static_cast<long>(k) ||
+            QByteArray::fromStdString(cells) != expected[static_cast<qsizetype>(k)])
+            QFAIL(qPrintable(QString("sheet row %1, the %2th: %3")
+                                 .arg(records.line(i))
+                                 .arg(i + 1)
+                                 .arg(QString::fromStdString(cells))));
+    }
 }
 
 void TestPayrollPipeline::workersFromTheCpus_data() {

@@ -45,6 +45,11 @@ class TestWorkbookWriter : public QObject {
     void moreRowsThanASheet();
     void sheetNames_data();
     void sheetNames();
+    void textsXmlCannotHoldComeBack_data();
+    void textsXmlCannotHoldComeBack();
+    void rowsAboveTheHeaderKeepTheirFormats();
+    // Last: every workbook the functions before wrote.
+    void everyWorkbookReadsWhole();
 
   private:
     QTemporaryDir temporaries_; // TMPDIR for the writer, to be left empty
@@ -167,6 +172,17 @@ void writeTo(int fd, const PlanLayout &layout, const std::vector<Batch> &batches
     output.finish();
 }
 
+// The workbooks the tests wrote, for everyWorkbookReadsWhole.
+std::vector<QByteArray> &writtenWorkbooks() {
+    static std::vector<QByteArray> written;
+    return written;
+}
+
+QByteArray kept(const QByteArray &workbook) {
+    writtenWorkbooks().push_back(workbook);
+    return workbook;
+}
+
 QByteArray workbookOf(const PlanLayout &layout, const std::vector<Batch> &batches,
                       const std::string &sheetName = "Sheet1") {
     QTemporaryFile file;
@@ -174,7 +190,7 @@ QByteArray workbookOf(const PlanLayout &layout, const std::vector<Batch> &batche
         return {};
     writeTo(file.handle(), layout, batches, sheetName);
     file.seek(0);
-    return file.readAll();
+    return kept(file.readAll());
 }
 
 QByteArray entry(const QByteArray &workbook, const char *name) {
@@ -385,6 +401,70 @@ struct ReadBack {
     }
 };
 
+// A part that is XML at all: well-formed, its characters XML's.
+struct WellFormed : XmlWalk {
+    void start(std::string_view, const std::map<std::string, std::string> &) override {}
+    void end(std::string_view, const std::string &) override {}
+};
+
+// The column of a cell's letters, 0 first.
+std::size_t columnOf(std::string_view letters) {
+    std::size_t number = 0;
+    for (const char letter : letters)
+        number = number * 26 + static_cast<std::size_t>(letter - 'A' + 1);
+    return number - 1;
+}
+
+// Of a sheet: whether its rows come in order, each cell in its row and after
+// the cell before it, and the range of its cells as its dimension says it.
+struct SheetOrder : XmlWalk {
+    std::string dimension, range, fault;
+    long row = 0;
+    std::size_t column = 0;
+    long top = 0, bottom = 0;
+    std::size_t left = 0, right = 0;
+    bool any = false;
+
+    void start(std::string_view name, const std::map<std::string, std::string> &a) override {
+        if (name == "dimension") {
+            dimension = a.at("ref");
+        } else if (name == "row") {
+            const long number = std::stol(a.at("r"));
+            if (number <= row)
+                fault += "row " + std::to_string(number) + " after " + std::to_string(row) + "; ";
+            row = number;
+            column = 0;
+        } else if (name == "c") {
+            const std::string ref = a.at("r");
+            const std::size_t digits = ref.find_first_of("0123456789");
+            const std::size_t at = columnOf(std::string_view(ref).substr(0, digits)) + 1;
+            if (std::stol(ref.substr(digits)) != row || at <= column)
+                fault += "cell " + ref + " in row " + std::to_string(row) + "; ";
+            column = at;
+            top = any ? top : row;
+            bottom = row;
+            left = any ? std::min(left, at - 1) : at - 1;
+            right = any ? std::max(right, at - 1) : at - 1;
+            any = true;
+        }
+    }
+    void end(std::string_view name, const std::string &) override {
+        if (name != "worksheet")
+            return;
+        const auto letters = [](std::size_t column) {
+            std::string text;
+            for (std::size_t rest = column + 1; rest > 0; rest = (rest - 1) / 26)
+                text.insert(text.begin(), static_cast<char>('A' + (rest - 1) % 26));
+            return text;
+        };
+        range = !any ? "A1"
+                     : letters(left) + std::to_string(top) +
+                           (top == bottom && left == right
+                                ? ""
+                                : ":" + letters(right) + std::to_string(bottom));
+    }
+};
+
 QStringList leftIn(const QTemporaryDir &directory) {
     return QDir(directory.path())
         .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -461,12 +541,11 @@ void TestWorkbookWriter::cellsKeepTheirKinds() {
     }
 }
 
-// The library prints numbers with 16 significant digits, so a number that
-// needs 17 comes back as its neighbour.
+// A number that needs 17 significant digits comes back as itself, not as
+// its neighbour of 16.
 void TestWorkbookWriter::numbersOfSeventeenDigits() {
     ReadBack back;
     QVERIFY(back.read(workbookOf(shortLayout(), {{"x,y,0.30000000000000004,1,,,\n", "ttnn\n"}})));
-    QEXPECT_FAIL("", "libxlsxwriter 1.1.4 writes numbers with %.16G", Continue);
     QCOMPARE(back.sheet.rows[2]["C"], std::string("n:0.30000000000000004"));
 }
 
@@ -517,7 +596,7 @@ void TestWorkbookWriter::datesKeepTheirFormats() {
     output.write(rows);
     output.finish();
     file.seek(0);
-    const QByteArray workbook = file.readAll();
+    const QByteArray workbook = kept(file.readAll());
 
     ReadBack back;
     QVERIFY(back.read(workbook));
@@ -588,7 +667,7 @@ void TestWorkbookWriter::numbersKeepTheirFormats() {
     output.write(rows);
     output.finish();
     file.seek(0);
-    const QByteArray workbook = file.readAll();
+    const QByteArray workbook = kept(file.readAll());
 
     ReadBack back;
     QVERIFY(back.read(workbook));
@@ -656,6 +735,7 @@ void TestWorkbookWriter::pipeGetsTheFileBytesAndNothingStays() {
     ::close(ends[1]);
     reader.join();
     ::close(ends[0]);
+    kept(fromPipe);
 
     // The same but for the time of writing in the document's properties,
     // which may fall in another second, whose digits deflate to another
@@ -762,6 +842,160 @@ void TestWorkbookWriter::sheetNames() {
     QFETCH(QByteArray, wanted);
     QFETCH(QByteArray, name);
     QCOMPARE(QByteArray::fromStdString(sheetNameFor(wanted.toStdString())), name);
+}
+
+void TestWorkbookWriter::textsXmlCannotHoldComeBack_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("read"); // as the program's reader reads it back
+
+    QByteArray controls;
+    for (int c = 0; c < 0x20; ++c)
+        controls += static_cast<char>(c);
+    QTest::newRow("every control, NUL, tab, line feed, carriage return")
+        << "<" + controls + "\x7F>"
+        << "<" + controls + "\x7F>";
+    QTest::newRow("U+FFFE and U+FFFF") << QByteArray("a\xEF\xBF\xBE"
+                                                     "b\xEF\xBF\xBF")
+                                       << QByteArray("a\xEF\xBF\xBE"
+                                                     "b\xEF\xBF\xBF");
+    QTest::newRow("escapes in the text")
+        << QByteArray("_x0041_ _X004a_ _x005F_ __x0041__ _x004_ _x00411_")
+        << QByteArray("_x0041_ _X004a_ _x005F_ __x0041__ _x004_ _x00411_");
+    QTest::newRow("markup") << QByteArray("<b a=\"1\">&amp;'</b>]]>")
+                            << QByteArray("<b a=\"1\">&amp;'</b>]]>");
+    QTest::newRow("white space first and last") << QByteArray(" \t a \n") << QByteArray(" \t a \n");
+    QTest::newRow("beyond the first plane")
+        << QByteArray("\xF0\x9F\x98\x80") << QByteArray("\xF0\x9F\x98\x80");
+    // Half a pair is no character: written as its escape, which reads back
+    // as the text it is.
+    QTest::newRow("half a surrogate pair") << QByteArray("a\xED\xA0\x80") << QByteArray("a_xD800_");
+    QTest::newRow("a byte that is not UTF-8")
+        << QByteArray("a\xFF") << QByteArray("a\xEF\xBF\xBD"); // U+FFFD
+}
+
+// Texts of every character that XML cannot hold as it is, read back by the
+// program's own reader as they were written.
+void TestWorkbookWriter::textsXmlCannotHoldComeBack() {
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, read);
+    PlannedRows rows;
+    rows.rows = 1;
+    rows.addCell({CellKind::Text, std::string_view(text.constData(), text.size())});
+    rows.addCell({CellKind::Text, "after"});
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    WorkbookOutput output(file.handle(), "out.xlsx");
+    output.begin(shortLayout("a,b\n", ',', 2));
+    output.write(rows);
+    output.finish();
+    file.seek(0);
+    const QByteArray workbook = kept(file.readAll());
+
+    WorkbookReader reader(std::string_view(workbook.constData(), workbook.size()), "out.xlsx");
+    SourceRows records;
+    while (reader.read(records, 10, std::size_t{1} << 20)) {
+    }
+    QCOMPARE(records.size(), std::size_t{2});
+    const std::span<const StoredCell> cells = records.cellsOf(1);
+    QCOMPARE(cells.size(), std::size_t{2});
+    const Cell cell = records.cell(cells[0]);
+    QCOMPARE(cell.kind, CellKind::Text);
+    QCOMPARE(QByteArray(cell.text.data(), static_cast<qsizetype>(cell.text.size())), read);
+    QCOMPARE(std::string(records.cell(cells[1]).text), std::string("after"));
+}
+
+// A title above the header, in row 1 with a date and a percentage of their
+// formats, and the header in row 3: each in its row, the pane frozen below
+// the header, the rows below it numbered from row 4 in their formats; the
+// title's cells widen no column.
+void TestWorkbookWriter::rowsAboveTheHeaderKeepTheirFormats() {
+    const std::vector<NumberFormat> formats = {{}, {14, {}}, {10, {}}}; // General, date, 0.00%
+    SourceRows above;
+    above.split = true;
+    above.formats = formats;
+    above.addCell(CellKind::Field, "2026年12月工资表，一个很长的标题");
+    above.addCell(CellKind::Field, "");
+    above.addCell(CellKind::Date, {}, 42064, 1);
+    above.addCell(CellKind::Number, {}, 0.5, 2);
+    above.endRecord(1);
+    PlanLayout layout = shortLayout("a,b\n", ',', 2);
+    layout.headerLine = 3;
+    layout.above = &above;
+    PlannedRows rows;
+    rows.formats = formats;
+    rows.rows = 1;
+    rows.cells.push_back({CellKind::Number, 0, 0, 1234.5, 2});
+    rows.cells.push_back({CellKind::Date, 0, 0, 42064.75, 1});
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    WorkbookOutput output(file.handle(), "out.xlsx");
+    output.begin(layout);
+    output.write(rows);
+    output.finish();
+    file.seek(0);
+    const QByteArray workbook = kept(file.readAll());
+
+    ReadBack back;
+    QVERIFY(back.read(workbook));
+    QCOMPARE(back.cellsFrom(1), "A1=t:2026年12月工资表，一个很长的标题;C1=n:42064 [#14];"
+                                "D1=n:0.5 [#10]|A3=*t:a;B3=*t:b|A4=n:1234.5 [#10];"
+                                "B4=n:42064.75 [#14]");
+    QCOMPARE(back.sheet.pane, std::string("activePane=bottomLeft state=frozen topLeftCell=A4 "
+                                          "ySplit=3 "));
+    // 123450.00% 10 + 2; 2015/3/1 as yyyy/m/d at its widest 10 + 2.
+    QCOMPARE(back.sheet.widths, (std::vector<std::string>{"1-1:12", "2-2:12"}));
+}
+
+// Every workbook written above, read by other means than the program's: each
+// entry whole through libzip, which checks its size and CRC-32; each XML
+// part well-formed to expat; the sheet's rows and cells in order, within the
+// range its dimension gives.
+void TestWorkbookWriter::everyWorkbookReadsWhole() {
+    const std::vector<QByteArray> &written = writtenWorkbooks();
+    if (written.empty())
+        QSKIP("no workbook written: the functions before were not run");
+    for (const QByteArray &workbook : written) {
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_source_t *source = zip_source_buffer_create(
+            workbook.constData(), static_cast<zip_uint64_t>(workbook.size()), 0, &error);
+        zip_t *archive =
+            source ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error) : nullptr;
+        if (!archive)
+            zip_source_free(source);
+        QVERIFY2(archive, zip_error_strerror(&error));
+        zip_error_fini(&error);
+        const zip_int64_t entries = zip_get_num_entries(archive, 0);
+        QVERIFY(entries > 0);
+        for (zip_int64_t i = 0; i < entries; ++i) {
+            const auto index = static_cast<zip_uint64_t>(i);
+            zip_stat_t stat;
+            QCOMPARE(zip_stat_index(archive, index, 0, &stat), 0);
+            zip_file_t *file = zip_fopen_index(archive, index, 0);
+            QVERIFY(file);
+            QByteArray bytes;
+            char buffer[1 << 14];
+            zip_int64_t got = 0;
+            while ((got = zip_fread(file, buffer, sizeof buffer)) > 0)
+                bytes.append(buffer, static_cast<qsizetype>(got));
+            const QByteArray fault = zip_file_strerror(file);
+            zip_fclose(file);
+            QVERIFY2(got == 0, (stat.name + QByteArray(": ") + fault).constData());
+            QCOMPARE(static_cast<zip_uint64_t>(bytes.size()), stat.size);
+            const QByteArray name = stat.name;
+            if (name.endsWith(".xml") || name.endsWith(".rels")) {
+                WellFormed xml;
+                QVERIFY2(xml.parse(bytes), name.constData());
+            }
+            if (name == "xl/worksheets/sheet1.xml") {
+                SheetOrder order;
+                QVERIFY(order.parse(bytes));
+                QVERIFY2(order.fault.empty(), order.fault.c_str());
+                QCOMPARE(order.dimension, order.range);
+            }
+        }
+        zip_close(archive);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestWorkbookWriter)

@@ -28,8 +28,13 @@ struct TemporaryDirectoryError {
 // number); of a text file's fields, those of the columns the plan reads are
 // numbers where they read as one, the others text. A date is its number in
 // the display format it came with (the rows' formats), so that it shows as
-// it did. The workbook is built in a private temporary file and copied to fd
+// it did. The workbook is built in private temporary files and copied to fd
 // by finish(), so that fd may be a pipe or a device.
+//
+// The workbook's parts but the sheet are written by libxlsxwriter; the
+// sheet's XML is made here, a batch of rows at a time on the workers (by
+// prepare; by write for rows not prepared), each batch deflated apart, and
+// put in the archive with libzip as it is.
 class WorkbookOutput : public PlanOutput {
   public:
     // fd stays the caller's; outputName names the output in messages.
@@ -42,9 +47,14 @@ class WorkbookOutput : public PlanOutput {
     WorkbookOutput(const WorkbookOutput &) = delete;
     WorkbookOutput &operator=(const WorkbookOutput &) = delete;
 
-    Form form() const override { return Form::Cells; }
-    // Writes the header row.
+    Form form() const override { return Form::Sheet; }
+    // Writes the header row, and the rows above it.
     void begin(const PlanLayout &layout) override;
+    // Makes the rows' piece of the sheet, when their formats are the
+    // layout's.
+    void prepare(PlannedRows &rows, std::size_t firstRow) const override;
+    // Rows prepared for where the sheet is go in as they are; others are
+    // made here.
     void write(const PlannedRows &rows) override;
     // Closes the workbook and writes it to fd. Throws WriteError.
     // write throws DataError for what a sheet cannot hold: "OUT:ROW: COLUMN:
@@ -53,8 +63,6 @@ class WorkbookOutput : public PlanOutput {
     void finish();
 
   private:
-    void writeAbove(const PlanLayout &layout);
-
     struct State;
     std::unique_ptr<State> state_;
 };

@@ -28,6 +28,7 @@ template <class Sums> struct Batch {
     static constexpr std::size_t kKeptBytes = std::size_t{8} << 20;
 
     SourceRows records;
+    std::size_t sequence = 0; // of the batches given, 0 first
     PlannedRows planned;      // the rows planned, up to the first bad one
     long long rows = 0;       // planned, up to the first bad one
     long long hiddenRows = 0; // of them, rows the sheet hides
@@ -53,6 +54,7 @@ template <class Sums> struct Batch {
             std::vector<StoredCell>().swap(planned.cells);
             std::vector<PlanValue>().swap(planned.values);
             std::vector<long>().swap(planned.lines);
+            std::string().swap(planned.piece.deflated);
         }
         rows = 0;
         hiddenRows = 0;
@@ -68,7 +70,7 @@ template <class Sums> struct Batch {
                records.records.capacity() * sizeof(SourceRows::Record) + planned.text.capacity() +
                planned.bytes.capacity() + planned.cells.capacity() * sizeof(StoredCell) +
                planned.values.capacity() * sizeof(PlanValue) +
-               planned.lines.capacity() * sizeof(long);
+               planned.lines.capacity() * sizeof(long) + planned.piece.deflated.capacity();
     }
     // What the batch holds on its way, about, in bytes: its records and what
     // the plan makes of them, or the room it kept from before where that is

@@ -7,6 +7,7 @@
 #include "payroll/plan/columns.h"
 #include "payroll/plan/row_planner.h"
 #include "payroll/run/batch.h"
+#include "payroll/run/row_numbers.h"
 #include "payroll/text/shown.h"
 #include "payroll/text/utf8.h"
 
@@ -43,6 +44,10 @@ template <RowPlanner Planner> class BatchPlanner {
         // the messages of as many bad rows as mostMessages.
         bool keepEveryRow = false;
         std::size_t mostMessages = kMostRowMessages;
+        // Form::Sheet, writing: the output that prepares the rows, and the
+        // numbers of their rows.
+        const PlanOutput *output = nullptr;
+        RowNumbers *rowNumbers = nullptr;
     };
 
     BatchPlanner(const Context &context, const Planner &planner)
@@ -50,6 +55,21 @@ template <RowPlanner Planner> class BatchPlanner {
 
     // On any worker; the planner is shared and keeps nothing between calls.
     void plan(Batch<typename Planner::Sums> &batch) const {
+        RowNumbers *const numbers = context_.rowNumbers;
+        try {
+            planRecords(batch);
+        } catch (...) {
+            if (numbers)
+                numbers->take(batch.sequence, 0); // the batches after it wait for its turn
+            throw;
+        }
+        if (numbers)
+            context_.output->prepare(batch.planned,
+                                     numbers->take(batch.sequence, batch.planned.rows));
+    }
+
+  private:
+    void planRecords(Batch<typename Planner::Sums> &batch) const {
         const SourceRows &records = batch.records;
         CsvFields fields; // of this batch's records, when they are a text's
         fields.setSeparator(context_.separator);
@@ -83,7 +103,6 @@ template <RowPlanner Planner> class BatchPlanner {
         }
     }
 
-  private:
     // A row's cells: a text's fields, or the cells a workbook's reader kept.
     struct RowView {
         const SourceRows &records;

@@ -8,6 +8,7 @@
 #include "payroll/run/ordered_pipeline.h"
 #include "payroll/run/output_thread.h"
 #include "payroll/run/payroll_header.h"
+#include "payroll/run/row_numbers.h"
 #include "payroll/text/shown.h"
 #include "payroll/text/utf8.h"
 
@@ -119,6 +120,8 @@ template <RowPlanner Planner> PlanSummary PayrollRun<Planner>::run() {
         checkHeaderHeld(header, carried);
     if (writing)
         output_.begin(layout(header, carried));
+    const bool sheet = writing && output_.form() == PlanOutput::Form::Sheet;
+    RowNumbers rowNumbers(static_cast<std::size_t>(std::max(header.line, 0L)) + 1);
     const typename BatchPlanner<Planner>::Context context{
         source_,
         inputName_,
@@ -131,9 +134,11 @@ template <RowPlanner Planner> PlanSummary PayrollRun<Planner>::run() {
         output_.form() == PlanOutput::Form::Text ? std::string_view(options_.outputEncoding)
                                                  : std::string_view(),
         options_.keepEveryRow,
-        options_.mostMessages};
+        options_.mostMessages,
+        &output_,
+        sheet ? &rowNumbers : nullptr};
     const BatchPlanner<Planner> planner(context, planner_);
-    if (writing && workers_ > 0 && output_.form() == PlanOutput::Form::Cells)
+    if (writing && workers_ > 0 && output_.form() != PlanOutput::Form::Text)
         outputThread_.emplace(output_);
     try {
         planAll(planner);
@@ -175,6 +180,7 @@ void PayrollRun<Planner>::planAll(const BatchPlanner<Planner> &planner) {
     };
     std::exception_ptr readFailure; // after the rows read before it
     bool cancelled = false;
+    std::size_t given = 0;
     for (bool more = true; more && !readFailure && !cancelled;) {
         Rows &batch = pipeline.next(written);
         spare.fill(batch);
@@ -186,8 +192,10 @@ void PayrollRun<Planner>::planAll(const BatchPlanner<Planner> &planner) {
         if (options_.recordsRead)
             options_.recordsRead->fetch_add(static_cast<long long>(batch.records.size()),
                                             std::memory_order_relaxed);
-        if (batch.records.size() > 0)
+        if (batch.records.size() > 0) {
+            batch.sequence = given++;
             pipeline.give(batch.cost());
+        }
         cancelled = options_.cancel && options_.cancel->load(std::memory_order_relaxed);
     }
     pipeline.finish(written);
