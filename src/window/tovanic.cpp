@@ -160,9 +160,23 @@ Tovanic::Tovanic(QWidget *parent) : QWidget(parent) {
     // inherits: let that be the fields' own, not a font loaded for nothing.
     setFont(controlFont(ControlFont::Song12));
 
+    // The controls lie in a scroll area from the start, which shows no bars
+    // while the window is as large as the canvas: moving a control there
+    // later would take the focus off it, which Qt tells screen readers of,
+    // and a line edit given it back by Qt puts its cursor at the end.
+    scrollArea_ = new QScrollArea(this);
+    scrollArea_->setObjectName(QStringLiteral("ControlsArea"));
+    scrollArea_->setFrameShape(QFrame::NoFrame);
+    scrollArea_->setFocusPolicy(Qt::NoFocus); // the tab order stays the controls'
+    scrollArea_->setGeometry(rect());
+    auto *canvas = new QWidget;
+    canvas->setObjectName(QStringLiteral("ControlsCanvas"));
+    canvas->resize(kCanvasSize);
+    scrollArea_->setWidget(canvas); // filled in the window's colour
+
     for (std::size_t i = 0; i < kControls.size(); ++i) {
         const ControlDescriptor &control = kControls[i];
-        QWidget *widget = makeControl(control, this);
+        QWidget *widget = makeControl(control, canvas);
         controls_[i] = widget;
         widget->setObjectName(control.name);
         const QRect rect = pixelRect(control.rect);
@@ -194,6 +208,19 @@ Tovanic::Tovanic(QWidget *parent) : QWidget(parent) {
     quit->setKeys(quitKeys());
     connect(quit, &QShortcut::activated, this, &QWidget::close);
 
+    // Whichever way the focus comes to a control, by Tab or after a
+    // command's box, all of the control scrolls into view (the scroll area
+    // itself would show only a field's cursor).
+    connect(qApp, &QApplication::focusChanged, scrollArea_,
+            [area = scrollArea_](QWidget *, QWidget *now) {
+                QWidget *canvas = area->widget();
+                if (!now || !canvas->isAncestorOf(now))
+                    return;
+                const QRect place(now->mapTo(canvas, QPoint(0, 0)), now->size());
+                area->ensureVisible(place.center().x(), place.center().y(), place.width() / 2 + 1,
+                                    place.height() / 2 + 1);
+            });
+
     controls_[kFirstField]->setFocus();
 }
 
@@ -213,10 +240,7 @@ void Tovanic::moveEvent(QMoveEvent *event) {
 
 void Tovanic::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
-    if (!scrollArea_ && (width() < kCanvasSize.width() || height() < kCanvasSize.height()))
-        putControlsInScrollArea();
-    if (scrollArea_)
-        scrollArea_->setGeometry(rect());
+    scrollArea_->setGeometry(rect());
 }
 
 void Tovanic::fitIntoScreen() {
@@ -246,40 +270,6 @@ void Tovanic::fitIntoScreen() {
         std::clamp(pos().y(), available.top(), available.bottom() + 1 - frame.height()));
     if (corner != pos())
         move(corner);
-}
-
-void Tovanic::putControlsInScrollArea() {
-    QWidget *focus = focusWidget();
-    scrollArea_ = new QScrollArea(this);
-    scrollArea_->setObjectName(QStringLiteral("ControlsArea"));
-    scrollArea_->setFrameShape(QFrame::NoFrame);
-    scrollArea_->setFocusPolicy(Qt::NoFocus); // the tab order stays the controls'
-    auto *canvas = new QWidget;
-    canvas->setObjectName(QStringLiteral("ControlsCanvas"));
-    canvas->resize(kCanvasSize);
-    scrollArea_->setWidget(canvas); // filled in the window's colour
-    // In table order, which keeps the stacking order; the focus chain stays
-    // as it is, the controls being still on this window.
-    for (QWidget *control : controls_) {
-        control->setParent(canvas);
-        control->show();
-    }
-    scrollArea_->setGeometry(rect());
-    scrollArea_->show();
-    // Whichever way the focus comes to a control, by Tab or after a
-    // command's box, all of the control scrolls into view (the scroll area
-    // itself would show only a field's cursor).
-    connect(qApp, &QApplication::focusChanged, scrollArea_,
-            [area = scrollArea_](QWidget *, QWidget *now) {
-                QWidget *canvas = area->widget();
-                if (!now || !canvas->isAncestorOf(now))
-                    return;
-                const QRect place(now->mapTo(canvas, QPoint(0, 0)), now->size());
-                area->ensureVisible(place.center().x(), place.center().y(), place.width() / 2 + 1,
-                                    place.height() / 2 + 1);
-            });
-    if (focus)
-        focus->setFocus(Qt::OtherFocusReason);
 }
 
 void Tovanic::runCommand(QPushButton &button, const Command &command) {

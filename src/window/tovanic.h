@@ -36,17 +36,13 @@ class Tovanic : public QWidget {
   private:
     // Brings a window larger than its screen's available area down to it.
     void fitIntoScreen();
-    // Moves the controls, at their places, into a scroll area over the
-    // whole window, for a window smaller than the canvas they lie on.
-    void putControlsInScrollArea();
     void runCommand(QPushButton &button, const Command &command);
     void showMessage(const char *text);
 
     // The widget of every row of the control table, at the row's place.
     std::array<QWidget *, kControls.size()> controls_{};
     std::unique_ptr<Fields> fields_;
-    // Made the first time the window is smaller than the canvas; until then
-    // the controls lie on the window itself.
+    // Over the whole window, with the canvas the controls lie on.
     QScrollArea *scrollArea_ = nullptr;
     // The frame last fitted into the screen, to fit again once the window
     // system makes it known.
