@@ -320,7 +320,8 @@ void WindowSmallScreenTest::madeLargerAgainItLooksAsBefore() {
 void WindowSmallScreenTest::scrollingInAndOutMovesNoFieldNorTheFocus_data() {
     QTest::addColumn<QSize>("size");
     // Pressing 年税计算 with Text1 100000 and Text31 12 fills the sheet with
-    // 6833.33333333333, wider than a field; else every field holds this text.
+    // amounts such as 6833.33333333333, wider than a field; else every field
+    // holds this text.
     QTest::addColumn<QString>("texts");
     QTest::addColumn<QString>("focus");
     // Where the focused field's cursor is put before.
@@ -355,7 +356,8 @@ void WindowSmallScreenTest::scrollingInAndOutMovesNoFieldNorTheFocus() {
         QCOMPARE(seen.boxes, 1);
         window.activateWindow(); // as the window manager does after the box
         QVERIFY(QTest::qWaitForWindowActive(&window));
-        QVERIFY(fieldOf(window, 7)->text().size() > 12); // wider than the field
+        // (100000 - 18000) / 12, the bonus 18000 filling the 3% bonus bracket.
+        QCOMPARE(fieldOf(window, 7)->text(), QString("6833.33333333333"));
     } else {
         for (int number : kFieldNumbers)
             window.fields().setText(number, texts.toStdString());
