@@ -7,32 +7,37 @@
 # up after a time limit rather than hang.
 #
 #   scripts/x_smoke.sh [--screen WxH] [--struts TOP,BOTTOM] [--scale FACTOR]
-#                      [--panel PATH] PROGRAM [ARGUMENT...]
+#                      [--margins TOP,BOTTOM] [--panel PATH] PROGRAM [ARGUMENT...]
 #
 # Defaults: a 1024x600 screen, panels of 32 and 40 pixels, no scale factor,
-# the panel of build/. Needs xvfb, openbox and x11-utils (scripts/setup.sh).
+# none of openbox's own margins (which it also keeps windows out of), the
+# panel of build/. Needs xvfb, openbox and x11-utils (scripts/setup.sh).
 set -euo pipefail
 
 screen=1024x600
 struts=32,40
 scale=
+margins=0,0
 panel=build/tools/strut_panel/tovanic_strut_panel
 while [ $# -gt 0 ]; do
     case $1 in
     --screen) screen=$2 && shift 2 ;;
     --struts) struts=$2 && shift 2 ;;
     --scale) scale=$2 && shift 2 ;;
+    --margins) margins=$2 && shift 2 ;;
     --panel) panel=$2 && shift 2 ;;
     *) break ;;
     esac
 done
-if [ $# -eq 0 ] || ! [[ $screen =~ ^[0-9]+x[0-9]+$ && $struts =~ ^[0-9]+,[0-9]+$ ]]; then
-    sed -n '9,10p' "$0" | sed 's/^#  */usage: /' >&2
+if [ $# -eq 0 ] || ! [[ $screen =~ ^[0-9]+x[0-9]+$ && $struts =~ ^[0-9]+,[0-9]+$ &&
+    $margins =~ ^[0-9]+,[0-9]+$ ]]; then
+    sed -n '9,10s/^#  //p' "$0" | sed '1s/^ */usage: /' >&2
     exit 2
 fi
 top=${struts%,*}
 bottom=${struts#*,}
 what="$* on ${screen}, panels ${top} and ${bottom}${scale:+, scale $scale}"
+[ "$margins" = 0,0 ] || what+=", openbox margins ${margins/,/ and }"
 
 work=$(mktemp -d)
 pids=()
@@ -71,8 +76,11 @@ until_true 100 test -s "$work/display" || fail "Xvfb did not start: $(tail -n 3 
 DISPLAY=:$(head -n 1 "$work/display")
 export DISPLAY
 
-# The window manager, with a home of its own for what it writes.
-HOME=$work openbox --sm-disable >"$work/openbox.log" 2>&1 &
+# The window manager, with a home of its own for what it writes, and its own
+# configuration but for the margins.
+sed "/<margins>/,/<\/margins>/{s|<top>[0-9]*</top>|<top>${margins%,*}</top>|
+    s|<bottom>[0-9]*</bottom>|<bottom>${margins#*,}</bottom>|}" /etc/xdg/openbox/rc.xml >"$work/rc.xml"
+HOME=$work openbox --sm-disable --config-file "$work/rc.xml" >"$work/openbox.log" 2>&1 &
 pids+=($!)
 wm_running() { x xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
 until_true 100 wm_running || fail "openbox did not start: $(tail -n 3 "$work/openbox.log")"
@@ -86,8 +94,8 @@ height=${screen#*x}
 area_left_by_panels() {
     local numbers
     read -r -a numbers <<<"$(work_area)"
-    [ "${#numbers[@]}" -eq 4 ] && [ "${numbers[1]}" -eq "$top" ] &&
-        [ "${numbers[3]}" -eq $((height - top - bottom)) ]
+    [ "${#numbers[@]}" -eq 4 ] && [ "${numbers[1]}" -ge "$top" ] &&
+        [ "${numbers[3]}" -le $((height - top - bottom)) ]
 }
 until_true 100 area_left_by_panels || fail "the panels left the work area $(work_area)"
 
