@@ -143,7 +143,9 @@ inside() { # FRAME AREA, each "left top width height"
         exit !(F[1] >= A[1] && F[2] >= A[2] && F[1] + F[3] <= A[1] + A[3] && F[2] + F[4] <= A[2] + A[4])
     }'
 }
-# Settled: the same frame three times running, a fifth of a second apart.
+# Settled: the same frame for a second (ten times running), for a program
+# may correct its window once it knows the frame, and a slow one (as under
+# the sanitizers) takes a while to.
 last=''
 same=0
 settled() {
@@ -151,9 +153,9 @@ settled() {
     now=$(frame) || return 1
     if [ "$now" = "$last" ]; then same=$((same + 1)); else same=0; fi
     last=$now
-    [ $same -ge 2 ]
+    [ $same -ge 10 ]
 }
-until_true 100 settled || fail "the window did not settle (frame $last)"
+until_true 200 settled || fail "the window did not settle (frame $last)"
 area=$(work_area)
 inside "$last" "$area" || fail "the frame $last lies outside the work area $area"
 echo "x smoke: $what: frame $last inside the work area $area"
