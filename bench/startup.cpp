@@ -23,12 +23,16 @@
 
 namespace {
 
-// Quits once the watched widget has painted: the queued call runs after the
-// repaint that sent the paint event has been flushed to the window.
+// Quits once a widget of the watched window has painted (the window itself
+// paints nothing where its children cover it): the queued call runs after
+// the repaint that sent the paint event has been flushed to the window.
 class FirstFrame : public QObject {
   public:
+    explicit FirstFrame(const QWidget &window) : window_(window) {}
+
     bool eventFilter(QObject *watched, QEvent *event) override {
-        if (event->type() == QEvent::Paint && !seen_) {
+        if (event->type() == QEvent::Paint && !seen_ && watched->isWidgetType() &&
+            static_cast<QWidget *>(watched)->window() == &window_) {
             seen_ = true;
             QTimer::singleShot(0, qApp, [] {
                 const auto now = std::chrono::system_clock::now().time_since_epoch();
@@ -43,6 +47,7 @@ class FirstFrame : public QObject {
     }
 
   private:
+    const QWidget &window_;
     bool seen_ = false;
 };
 
@@ -73,8 +78,8 @@ int main(int argc, char *argv[]) {
             caption->move(64, 16);
         }
     }
-    FirstFrame firstFrame;
-    shown->installEventFilter(&firstFrame);
+    FirstFrame firstFrame(*shown);
+    app.installEventFilter(&firstFrame);
     shown->show();
     return QApplication::exec();
 }

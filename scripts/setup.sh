@@ -19,3 +19,7 @@ ensure_packages() {
 TOVANIC_PACKAGES=(qt6-base-dev cmake ninja-build g++ pkg-config fonts-arphic-uming fonts-arphic-ukai
     fonts-wqy-zenhei qt6-translations-l10n libzip-dev libexpat1-dev zlib1g-dev libxlsxwriter-dev
     libfreexl-dev)
+
+# What scripts/x_smoke.sh needs: an X server, a window manager and the X
+# tools that read the frame; tools/strut_panel is built on libxcb.
+TOVANIC_X_SMOKE_PACKAGES=(xvfb openbox x11-utils libxcb1-dev)

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds Tovanic and runs every test, then again in a tree built with
-# AddressSanitizer and UndefinedBehaviorSanitizer, then the code that runs
+# Builds Tovanic and runs every test, starts the window on a real X server
+# with a window manager and panels (scripts/x_smoke.sh), then runs the tests
+# again in a tree built with AddressSanitizer and UndefinedBehaviorSanitizer,
+# then the code that runs
 # threads (the core and tovanic-plan, without the window) in a tree built with
 # ThreadSanitizer; builds and installs tovanic-plan without Qt, and checks the
 # Debian package. Prints how long each phase
@@ -41,11 +43,22 @@ run_tests() {
     python3 scripts/slowest_tests.py "$dir" "$dir/ctest.xml"
 }
 
-phase "install what is missing" ensure_packages "${TOVANIC_PACKAGES[@]}" libbenchmark-dev python3
+phase "install what is missing" ensure_packages "${TOVANIC_PACKAGES[@]}" \
+    "${TOVANIC_X_SMOKE_PACKAGES[@]}" libbenchmark-dev python3
 
 phase "configure and build" configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTOVANIC_BUILD_TESTS=ON -DTOVANIC_BUILD_BENCHMARKS=ON
 phase "tests" run_tests build
+
+# The window on a real X server, with openbox and panels at the top and the
+# bottom: its frame inside the work area at 1024 x 600, at a scale of 1.5 on
+# 1366 x 768, and within openbox's own margins on 800 x 600.
+x_smoke() {
+    timeout 60 scripts/x_smoke.sh build/src/tovanic
+    timeout 60 scripts/x_smoke.sh --screen 1366x768 --scale 1.5 build/src/tovanic
+    timeout 60 scripts/x_smoke.sh --screen 800x600 --struts 0,0 --margins 24,30 build/src/tovanic
+}
+phase "X smoke: the window with openbox and panels" x_smoke
 
 phase "ASan/UBSan: configure and build" configure_and_build build-sanitize \
     -DCMAKE_BUILD_TYPE=Debug -DTOVANIC_SANITIZE=address -DTOVANIC_BUILD_BENCHMARKS=OFF

@@ -160,9 +160,23 @@ Tovanic::Tovanic(QWidget *parent) : QWidget(parent) {
     // inherits: let that be the fields' own, not a font loaded for nothing.
     setFont(controlFont(ControlFont::Song12));
 
+    // The controls lie in a scroll area from the start, which shows no bars
+    // while the window is as large as the canvas: moving a control there
+    // later would take the focus off it, which Qt tells screen readers of,
+    // and a line edit given it back by Qt puts its cursor at the end.
+    scrollArea_ = new QScrollArea(this);
+    scrollArea_->setObjectName(QStringLiteral("ControlsArea"));
+    scrollArea_->setFrameShape(QFrame::NoFrame);
+    scrollArea_->setFocusPolicy(Qt::NoFocus); // the tab order stays the controls'
+    scrollArea_->setGeometry(rect());
+    auto *canvas = new QWidget;
+    canvas->setObjectName(QStringLiteral("ControlsCanvas"));
+    canvas->resize(kCanvasSize);
+    scrollArea_->setWidget(canvas); // filled in the window's colour
+
     for (std::size_t i = 0; i < kControls.size(); ++i) {
         const ControlDescriptor &control = kControls[i];
-        QWidget *widget = makeControl(control, this);
+        QWidget *widget = makeControl(control, canvas);
         controls_[i] = widget;
         widget->setObjectName(control.name);
         const QRect rect = pixelRect(control.rect);
@@ -194,78 +208,6 @@ Tovanic::Tovanic(QWidget *parent) : QWidget(parent) {
     quit->setKeys(quitKeys());
     connect(quit, &QShortcut::activated, this, &QWidget::close);
 
-    controls_[kFirstField]->setFocus();
-}
-
-Tovanic::~Tovanic() = default;
-
-void Tovanic::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
-    fitIntoScreen();
-}
-
-void Tovanic::moveEvent(QMoveEvent *event) {
-    QWidget::moveEvent(event);
-    // A window manager tells the frame only once it has framed the window.
-    if (isVisible() && windowHandle() && windowHandle()->frameMargins() != fittedFrame_)
-        fitIntoScreen();
-}
-
-void Tovanic::resizeEvent(QResizeEvent *event) {
-    QWidget::resizeEvent(event);
-    if (!scrollArea_ && (width() < kCanvasSize.width() || height() < kCanvasSize.height()))
-        putControlsInScrollArea();
-    if (scrollArea_)
-        scrollArea_->setGeometry(rect());
-}
-
-void Tovanic::fitIntoScreen() {
-    const QScreen *screen = this->screen();
-    if (!screen)
-        return;
-    fittedFrame_ = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    const QRect available = screen->availableGeometry();
-    const QSize room = available.size().shrunkBy(fittedFrame_);
-    if (width() <= room.width() && height() <= room.height())
-        return;
-    // Scrolled one way, the controls have room for the scroll bar the other way.
-    QSize fitted = size().boundedTo(room);
-    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    if (fitted.width() < kCanvasSize.width())
-        fitted.setHeight(
-            std::min(room.height(), std::max(fitted.height(), kCanvasSize.height() + bar)));
-    if (fitted.height() < kCanvasSize.height())
-        fitted.setWidth(
-            std::min(room.width(), std::max(fitted.width(), kCanvasSize.width() + bar)));
-    resize(fitted);
-    // The frame's corner, where a window's position is, so that all of the
-    // frame lies on the available area.
-    const QSize frame = size().grownBy(fittedFrame_);
-    const QPoint corner(
-        std::clamp(pos().x(), available.left(), available.right() + 1 - frame.width()),
-        std::clamp(pos().y(), available.top(), available.bottom() + 1 - frame.height()));
-    if (corner != pos())
-        move(corner);
-}
-
-void Tovanic::putControlsInScrollArea() {
-    QWidget *focus = focusWidget();
-    scrollArea_ = new QScrollArea(this);
-    scrollArea_->setObjectName(QStringLiteral("ControlsArea"));
-    scrollArea_->setFrameShape(QFrame::NoFrame);
-    scrollArea_->setFocusPolicy(Qt::NoFocus); // the tab order stays the controls'
-    auto *canvas = new QWidget;
-    canvas->setObjectName(QStringLiteral("ControlsCanvas"));
-    canvas->resize(kCanvasSize);
-    scrollArea_->setWidget(canvas); // filled in the window's colour
-    // In table order, which keeps the stacking order; the focus chain stays
-    // as it is, the controls being still on this window.
-    for (QWidget *control : controls_) {
-        control->setParent(canvas);
-        control->show();
-    }
-    scrollArea_->setGeometry(rect());
-    scrollArea_->show();
     // Whichever way the focus comes to a control, by Tab or after a
     // command's box, all of the control scrolls into view (the scroll area
     // itself would show only a field's cursor).
@@ -278,8 +220,104 @@ void Tovanic::putControlsInScrollArea() {
                 area->ensureVisible(place.center().x(), place.center().y(), place.width() / 2 + 1,
                                     place.height() / 2 + 1);
             });
-    if (focus)
-        focus->setFocus(Qt::OtherFocusReason);
+
+    controls_[kFirstField]->setFocus();
+}
+
+Tovanic::~Tovanic() = default;
+
+void Tovanic::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (QWindow *window = windowHandle(); window && !framed_)
+        window->installEventFilter(this);
+    fitIntoScreen();
+}
+
+void Tovanic::moveEvent(QMoveEvent *event) {
+    QWidget::moveEvent(event);
+    // A window manager tells the frame only once it has framed the window.
+    if (isVisible() && framed_ && windowHandle()->frameMargins() != fittedFrame_)
+        fitIntoScreen();
+}
+
+void Tovanic::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    scrollArea_->setGeometry(rect());
+}
+
+bool Tovanic::eventFilter(QObject *watched, QEvent *event) {
+    // Once shown on the screen the window has been framed, and Qt knows the
+    // frame: it sends no event of its own when it learns it.
+    if (watched == windowHandle() && event->type() == QEvent::Expose && !framed_ &&
+        windowHandle()->isExposed()) {
+        framed_ = true;
+        watched->removeEventFilter(this);
+        fitIntoScreen();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QMargins Tovanic::knownOrGuessedFrame() const {
+    const QMargins known = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (framed_ || !known.isNull())
+        return known;
+    // Before the window manager has framed the window: a title bar and a
+    // border as the style draws them, so that the window opens near its
+    // size and is brought to it once the frame is known.
+    const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+    const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    return QMargins(border, title + border, border, border);
+}
+
+void Tovanic::fitIntoScreen() {
+    const QScreen *screen = this->screen();
+    if (!screen)
+        return;
+    // A window sized to a guessed frame is sized again from the start, unless
+    // it has been resized since (by more than the rounding of a scale).
+    const QSize since = size() - fittedSize_;
+    const bool resized = std::abs(since.width()) > 1 || std::abs(since.height()) > 1;
+    const QSize start = guessedFrame_ && !resized ? kCanvasSize : size();
+    fittedFrame_ = knownOrGuessedFrame();
+    guessedFrame_ = !framed_ && windowHandle() && windowHandle()->frameMargins().isNull();
+    const QRect available = screen->availableGeometry();
+    // At a scale of 1.5 or 1.25 the frame, the window and the area are each
+    // rounded to whole pixels on the screen: a pixel each way keeps their
+    // sum on the area.
+    const qreal ratio = devicePixelRatioF();
+    const int rounding = ratio == std::floor(ratio) ? 0 : 1;
+    const QRect room =
+        available.marginsRemoved(fittedFrame_ + QMargins(rounding, rounding, rounding, rounding));
+    QSize fitted = start;
+    if (start.width() > room.width() || start.height() > room.height()) {
+        // Scrolled one way, the controls have room for the scroll bar the other way.
+        fitted = start.boundedTo(room.size());
+        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+        if (fitted.width() < kCanvasSize.width())
+            fitted.setHeight(
+                std::min(room.height(), std::max(fitted.height(), kCanvasSize.height() + bar)));
+        if (fitted.height() < kCanvasSize.height())
+            fitted.setWidth(
+                std::min(room.width(), std::max(fitted.width(), kCanvasSize.width() + bar)));
+    }
+    if (fitted != size())
+        resize(fitted);
+    fittedSize_ = fitted;
+    // Where the window system placed a window that fits, it stays; one
+    // brought down to the area, or framed over its edge, is moved so that
+    // all of its frame lies on the area. A window's position is its
+    // frame's corner.
+    if (fitted == kCanvasSize && !framed_)
+        return;
+    const QSize frame = fitted.grownBy(fittedFrame_);
+    const QPoint corner(std::clamp(pos().x(), available.left() + rounding,
+                                   std::max(available.left() + rounding,
+                                            available.right() + 1 - rounding - frame.width())),
+                        std::clamp(pos().y(), available.top() + rounding,
+                                   std::max(available.top() + rounding,
+                                            available.bottom() + 1 - rounding - frame.height())));
+    if (corner != pos())
+        move(corner);
 }
 
 void Tovanic::runCommand(QPushButton &button, const Command &command) {

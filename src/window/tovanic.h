@@ -32,25 +32,30 @@ class Tovanic : public QWidget {
     void showEvent(QShowEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
   private:
-    // Brings a window larger than its screen's available area down to it.
+    // Brings a window whose frame is larger than its screen's available
+    // area down to it, and moves a frame that lies over its edge onto it.
     void fitIntoScreen();
-    // Moves the controls, at their places, into a scroll area over the
-    // whole window, for a window smaller than the canvas they lie on.
-    void putControlsInScrollArea();
+    // The frame the window manager gave the window, or one guessed before it has.
+    QMargins knownOrGuessedFrame() const;
     void runCommand(QPushButton &button, const Command &command);
     void showMessage(const char *text);
 
     // The widget of every row of the control table, at the row's place.
     std::array<QWidget *, kControls.size()> controls_{};
     std::unique_ptr<Fields> fields_;
-    // Made the first time the window is smaller than the canvas; until then
-    // the controls lie on the window itself.
+    // Over the whole window, with the canvas the controls lie on.
     QScrollArea *scrollArea_ = nullptr;
     // The frame last fitted into the screen, to fit again once the window
-    // system makes it known.
+    // system makes it known, and the size fitted to it.
     QMargins fittedFrame_;
+    QSize fittedSize_;
+    // Whether the window has been shown on the screen, framed; whether the
+    // last fit was to a guessed frame.
+    bool framed_ = false;
+    bool guessedFrame_ = false;
 };
 
 } // namespace tovanic

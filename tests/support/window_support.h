@@ -37,6 +37,12 @@ inline QStringList fieldNames() {
 inline const QStringList kButtonNames = {"Command1", "Command6", "Command2", "Command3",
                                          "Command4"};
 
+// The canvas the controls lie on, at its top-left corner in the window's
+// scroll area.
+inline QWidget *canvasOf(const QWidget &window) {
+    return window.findChild<QWidget *>(QStringLiteral("ControlsCanvas"));
+}
+
 inline QLineEdit *fieldOf(const QWidget &window, int number) {
     return window.findChild<QLineEdit *>(fieldName(number));
 }

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRawFont>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
 #include <QTest>
@@ -233,7 +234,7 @@ void WindowControlsTest::controls() {
     const QString name = QTest::currentDataTag();
     const QWidget *widget = window.findChild<QWidget *>(name);
     QVERIFY(widget);
-    QCOMPARE(widget->parentWidget(), &window);
+    QCOMPARE(widget->parentWidget(), tovanic::test::canvasOf(window));
     QCOMPARE(QByteArray(widget->metaObject()->className()), className);
     QCOMPARE(widget->geometry(), geometry);
     QCOMPARE(captionOf(widget), caption);
@@ -261,11 +262,15 @@ void WindowControlsTest::controls() {
 void WindowControlsTest::nothingElseIsOnTheWindow() {
     tovanic::Tovanic window;
     const auto direct = Qt::FindDirectChildrenOnly;
-    QCOMPARE(window.findChildren<QLineEdit *>(QString(), direct).size(), 31);
-    QCOMPARE(window.findChildren<QPushButton *>(QString(), direct).size(), 5);
-    QCOMPARE(window.findChildren<QLabel *>(QString(), direct).size(), 33); // 32 labels, Image1
-    QCOMPARE(window.findChildren<QScrollBar *>(QString(), direct).size(), 1);
-    QCOMPARE(window.findChildren<QWidget *>(QString(), direct).size(), 70);
+    // The window holds the scroll area of the canvas, and the canvas the controls.
+    QCOMPARE(window.findChildren<QWidget *>(QString(), direct),
+             QList<QWidget *>{window.findChild<QScrollArea *>()});
+    const QWidget &canvas = *tovanic::test::canvasOf(window);
+    QCOMPARE(canvas.findChildren<QLineEdit *>(QString(), direct).size(), 31);
+    QCOMPARE(canvas.findChildren<QPushButton *>(QString(), direct).size(), 5);
+    QCOMPARE(canvas.findChildren<QLabel *>(QString(), direct).size(), 33); // 32 labels, Image1
+    QCOMPARE(canvas.findChildren<QScrollBar *>(QString(), direct).size(), 1);
+    QCOMPARE(canvas.findChildren<QWidget *>(QString(), direct).size(), 70);
     for (const char *missing : {"Label31", "Label33", "Text29", "Command5"})
         QVERIFY2(!window.findChild<QWidget *>(missing), missing);
 }
@@ -399,6 +404,13 @@ void WindowControlsTest::window() {
     // The ground between the controls is drawn in that colour.
     const QImage image = window.grab().toImage();
     QCOMPARE(image.pixelColor(4, 4), QApplication::palette().color(QPalette::HighlightedText));
+    // And so is the window beyond the canvas, once it is larger.
+    window.resize(1300, 700);
+    QTRY_COMPARE(window.size(), QSize(1300, 700));
+    const QImage larger = window.grab().toImage();
+    for (const QPoint beyond : {QPoint(1200, 100), QPoint(100, 650), QPoint(1299, 699)})
+        QCOMPARE(larger.pixelColor(beyond),
+                 QApplication::palette().color(QPalette::HighlightedText));
 }
 
 void WindowControlsTest::nothingMovesOnResize() {
@@ -406,15 +418,19 @@ void WindowControlsTest::nothingMovesOnResize() {
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QHash<QString, QRect> before;
-    for (QWidget *child : window.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-        before.insert(child->objectName(), child->geometry());
+    const QWidget *canvas = tovanic::test::canvasOf(window);
+    for (QWidget *child : canvas->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        before.insert(child->objectName(),
+                      QRect(child->mapTo(&window, QPoint(0, 0)), child->size()));
     QCOMPARE(before.size(), 70);
 
     for (QSize size : {QSize(550, 293), QSize(1600, 900), QSize(200, 100)}) {
         window.resize(size);
         QApplication::processEvents();
-        for (auto it = before.cbegin(); it != before.cend(); ++it)
-            QCOMPARE(window.findChild<QWidget *>(it.key())->geometry(), it.value());
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            const QWidget *control = window.findChild<QWidget *>(it.key());
+            QCOMPARE(QRect(control->mapTo(&window, QPoint(0, 0)), control->size()), it.value());
+        }
     }
 }
 

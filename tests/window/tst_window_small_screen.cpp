@@ -1,8 +1,10 @@
 // The window on a screen too small for it, and made smaller by hand: it opens
 // within the screen's available area with its controls in a scroll area, and
-// every control can still be reached. Run on a 1024 × 600 screen
+// every control can still be reached; the scroll bars come and go without
+// moving the focus or any field's text. Run on a 1024 × 600 screen
 // (small_screen.json) and on one that fits (desktop_screen.json), where the
 // window opens as it always has.
+#include "core/form/fields.h"
 #include "support/window_support.h"
 #include "window/tovanic.h"
 
@@ -53,6 +55,53 @@ bool screenFits(const QWidget &window) {
     return frame.width() <= room.width() && frame.height() <= room.height();
 }
 
+// Every focus change while it lives, as "in Text7", "out Command1": the
+// FocusIn and FocusOut events of any widget. Qt tells screen readers of the
+// focus as it sends these (the offscreen platform has no screen reader to
+// watch).
+class FocusChanges : public QObject {
+  public:
+    FocusChanges() { qApp->installEventFilter(this); }
+    ~FocusChanges() override { qApp->removeEventFilter(this); }
+
+    QStringList events;
+
+  protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched->isWidgetType() &&
+            (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+            events << QString(event->type() == QEvent::FocusIn ? "in " : "out ") +
+                          watched->objectName();
+        return false;
+    }
+};
+
+// What a field shows: its cursor, where the cursor is drawn (which tells
+// which part of a long text shows) and, for a field without the focus, its
+// picture.
+struct FieldShown {
+    int cursor = 0;
+    QRect cursorRect;
+    QImage picture;
+
+    bool operator==(const FieldShown &) const = default;
+};
+
+QMap<QString, FieldShown> fieldsShown(const QWidget &window) {
+    QMap<QString, FieldShown> shown;
+    for (QLineEdit *field : window.findChildren<QLineEdit *>()) {
+        FieldShown seen;
+        // Painting is what scrolls a field to its cursor.
+        const QImage picture = field->grab().toImage();
+        seen.cursor = field->cursorPosition();
+        seen.cursorRect = field->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        if (!field->hasFocus()) // the focused field's cursor blinks
+            seen.picture = picture;
+        shown[field->objectName()] = seen;
+    }
+    return shown;
+}
+
 } // namespace
 
 class WindowSmallScreenTest : public QObject {
@@ -71,6 +120,8 @@ class WindowSmallScreenTest : public QObject {
     void madeSmallerByHandScrollBarsAppear_data();
     void madeSmallerByHandScrollBarsAppear();
     void madeLargerAgainItLooksAsBefore();
+    void scrollingInAndOutMovesNoFieldNorTheFocus_data();
+    void scrollingInAndOutMovesNoFieldNorTheFocus();
 
   private:
     WindowFixture fixture_;
@@ -106,8 +157,14 @@ void WindowSmallScreenTest::onAScreenThatFitsNothingChanges() {
     if (window.screen()->availableGeometry().width() < 1200)
         QSKIP("for a screen that fits the window (desktop_screen.json)");
     QCOMPARE(window.size(), kCanvas);
-    QVERIFY(!scrollAreaOf(window));
-    QCOMPARE(window.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly).size(), 70);
+    // The controls show at their places, and no scroll bar with them.
+    const QScrollArea *area = scrollAreaOf(window);
+    QVERIFY(area);
+    QVERIFY(!area->horizontalScrollBar()->isVisible());
+    QVERIFY(!area->verticalScrollBar()->isVisible());
+    const QWidget *canvas = canvasOf(window);
+    QCOMPARE(canvas->mapTo(&window, QPoint(0, 0)), QPoint(0, 0));
+    QCOMPARE(canvas->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly).size(), 70);
     QCOMPARE(window.findChild<QScrollBar *>("VScroll1")->geometry(), QRect(96, 32, 2, 2));
 }
 
@@ -258,6 +315,83 @@ void WindowSmallScreenTest::madeLargerAgainItLooksAsBefore() {
     QCOMPARE(after.size(), before.size());
     QCOMPARE(after.format(), before.format());
     QVERIFY(after == before);
+}
+
+void WindowSmallScreenTest::scrollingInAndOutMovesNoFieldNorTheFocus_data() {
+    QTest::addColumn<QSize>("size");
+    // Pressing 年税计算 with Text1 100000 and Text31 12 fills the sheet with
+    // amounts such as 6833.33333333333, wider than a field; else every field
+    // holds this text.
+    QTest::addColumn<QString>("texts");
+    QTest::addColumn<QString>("focus");
+    // Where the focused field's cursor is put before.
+    QTest::addColumn<int>("cursor");
+    QTest::newRow("plan, 600 × 400") << QSize(600, 400) << "plan"
+                                     << "Command1" << 0;
+    QTest::newRow("plan, full width, 300 high") << QSize(1081, 300) << "plan"
+                                                << "Command1" << 0;
+    QTest::newRow("plan, 1020 × 596, focus in Text7") << QSize(1020, 596) << "plan"
+                                                      << "Text7" << 3;
+    const QString longText = "1234567890123456789012345678901234567890";
+    QTest::newRow("long texts, 700 × 700, cursor mid-Text1")
+        << QSize(700, 700) << longText << "Text1" << 17;
+    QTest::newRow("long texts, 1200 × 300, cursor at the end of Text30")
+        << QSize(1200, 300) << longText << "Text30" << int(longText.size());
+    QTest::newRow("empty, 600 × 400, focus on VScroll1") << QSize(600, 400) << ""
+                                                         << "VScroll1" << 0;
+}
+
+void WindowSmallScreenTest::scrollingInAndOutMovesNoFieldNorTheFocus() {
+    QFETCH(QSize, size);
+    QFETCH(QString, texts);
+    QFETCH(QString, focus);
+    QFETCH(int, cursor);
+    tovanic::Tovanic &window = *fixture_.window;
+    if (texts == "plan") {
+        fieldOf(window, 1)->setText("100000");
+        fieldOf(window, 31)->setText("12");
+        BoxSeen seen;
+        answerNextBox(window, seen);
+        press(*buttonOf(window, "Command1"), Press::Mouse);
+        QCOMPARE(seen.boxes, 1);
+        window.activateWindow(); // as the window manager does after the box
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        // (100000 - 18000) / 12, the bonus 18000 filling the 3% bonus bracket.
+        QCOMPARE(fieldOf(window, 7)->text(), QString("6833.33333333333"));
+    } else {
+        for (int number : kFieldNumbers)
+            window.fields().setText(number, texts.toStdString());
+    }
+    QWidget *focused = window.findChild<QWidget *>(focus);
+    QVERIFY(focused);
+    focused->setFocus(Qt::OtherFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), focused);
+    if (auto *field = qobject_cast<QLineEdit *>(focused))
+        field->setCursorPosition(cursor);
+    const QMap<QString, FieldShown> before = fieldsShown(window);
+    QCOMPARE(before.size(), kFieldNumbers.size());
+
+    // Smaller, where the scroll bars come, and back to the whole canvas,
+    // where they go.
+    for (const QSize &next : {size, kCanvas}) {
+        FocusChanges changes;
+        window.resize(next);
+        QTRY_COMPARE(window.size(), next);
+        QVERIFY(scrollAreaOf(window));
+        QCoreApplication::processEvents();
+        QCOMPARE(QApplication::focusWidget(), focused);
+        QCOMPARE(changes.events, QStringList());
+        const QMap<QString, FieldShown> after = fieldsShown(window);
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            const FieldShown &now = after.value(it.key());
+            QVERIFY2(now.cursor == it->cursor, qPrintable(QString("%1: cursor %2, was %3")
+                                                              .arg(it.key())
+                                                              .arg(now.cursor)
+                                                              .arg(it->cursor)));
+            QVERIFY2(now.cursorRect == it->cursorRect, qPrintable(it.key()));
+            QVERIFY2(now.picture == it->picture, qPrintable(it.key()));
+        }
+    }
 }
 
 QTEST_MAIN(WindowSmallScreenTest)
