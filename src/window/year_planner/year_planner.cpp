@@ -150,15 +150,11 @@ YearPlanner::YearPlanner(const cents::Rules *rules, QWidget *parent)
     chartLayout->addWidget(pointer_);
     connect(chart_, &TaxChart::pointerTextChanged, pointer_, &QLabel::setText);
 
-    buildInputs();
-    buildResults();
     auto *planner = new QSplitter(Qt::Horizontal);
     planner->addWidget(scroll);
     planner->addWidget(chartPane);
     planner->setStretchFactor(0, 0);
     planner->setStretchFactor(1, 1);
-    planner->setSizes(
-        {sheet->sizeHint().width() + scroll->verticalScrollBar()->sizeHint().width(), 10000});
     planner->setChildrenCollapsible(false);
     outer_ = new QSplitter(Qt::Vertical);
     outer_->addWidget(planner);
@@ -173,6 +169,11 @@ YearPlanner::YearPlanner(const cents::Rules *rules, QWidget *parent)
                 cents::findRules(std::string_view(name.data(), name.size())))
             setRules(*chosen);
     });
+    // The fields in place first, so that the Tab order runs within the window.
+    buildInputs();
+    buildResults();
+    planner->setSizes(
+        {sheet->sizeHint().width() + scroll->verticalScrollBar()->sizeHint().width(), 10000});
     replan();
 
     // A size that fits the screen, or the one it had.

@@ -6,13 +6,16 @@
 #include "window/year_planner/tax_chart.h"
 #include "window/year_planner/year_planner.h"
 
+#include <QChart>
 #include <QComboBox>
 #include <QLabel>
+#include <QLegend>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QRegularExpression>
 #include <QScatterSeries>
-#include <QStandardPaths>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using tovanic::payroll::kInputColumns;
@@ -67,11 +70,21 @@ class YearPlannerTest : public QObject {
     void badInputToldBesideItsField();
     void chooserSwitchesTheInputs();
     void chartFollowsThePlan();
+    void tabRunsDownTheFields();
+    void pointerShowsBonusAndTotal();
+    void chartTakesThePalette_data();
+    void chartTakesThePalette();
+    void stateIsRemembered();
     void fitsSmallScreens();
+
+  private:
+    QTemporaryDir settingsFolder_;
 };
 
 void YearPlannerTest::initTestCase() {
-    QStandardPaths::setTestModeEnabled(true);
+    // Settings of the test's own, apart from other runs of it.
+    QVERIFY(settingsFolder_.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder_.path());
 }
 
 void YearPlannerTest::resultsAreTovanicPlans_data() {
@@ -246,6 +259,97 @@ void YearPlannerTest::chartFollowsThePlan() {
     fill(window, {{"待发薪金", "200000"}});
     QCOMPARE(window.chart()->curveSeries()->points().back(), QPointF(200000, 38590));
     QCOMPARE(chart->deadZoneCount(), 2);
+}
+
+// From the chooser, Tab goes down the fields in the order of the columns,
+// then to the months' table; each field is named for screen readers.
+void YearPlannerTest::tabRunsDownTheFields() {
+    YearPlanner window(tovanic::cents::findRules("2019"));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    window.rulesChooser()->setFocus();
+    for (const auto &column : kInputColumns) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), window.inputField(column.cell));
+        QCOMPARE(window.inputField(column.cell)->accessibleName(),
+                 QString::fromUtf8(column.chinese.data(), qsizetype(column.chinese.size())));
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), window.monthTable());
+}
+
+void YearPlannerTest::pointerShowsBonusAndTotal() {
+    YearPlanner window(tovanic::cents::findRules("2019"));
+    window.resize(1000, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    fill(window, {{"待发薪金", "98000"}, {"剩余月份数", "12"}});
+    tovanic::planner::TaxChart *chart = window.chart();
+    const QPointF scene = chart->chart()->mapToPosition(QPointF(20000, 1000));
+    QTest::mouseMove(chart->viewport(), chart->mapFromScene(scene));
+    // Near 20000 of bonus all of the 38000 taxable is at 3 %: 1140, each of
+    // the two taxes rounded to the cent on its own.
+    static const QRegularExpression told(
+        QStringLiteral("^奖金 (\\d+\\.\\d\\d) 元，总税 (\\d+\\.\\d\\d) 元$"));
+    const QRegularExpressionMatch match = told.match(chart->pointerText());
+    QVERIFY2(match.hasMatch(), qPrintable(chart->pointerText()));
+    QVERIFY(std::abs(match.captured(1).toDouble() - 20000) < 1000);
+    QVERIFY(std::abs(match.captured(2).toDouble() - 1140) <= 0.011);
+
+    QTest::mouseMove(chart->viewport(), QPoint(1, 1)); // outside the plot
+    QCOMPARE(chart->pointerText(), QString());
+}
+
+// The chart is drawn in the palette's colours, dark or light.
+void YearPlannerTest::chartTakesThePalette_data() {
+    QTest::addColumn<QColor>("base");
+    QTest::addColumn<QColor>("text");
+    QTest::addColumn<QColor>("highlight");
+    QTest::addColumn<int>("theme");
+    QTest::newRow("light") << QColor(Qt::white) << QColor(Qt::black) << QColor(0, 90, 200)
+                           << int(QChart::ChartThemeLight);
+    QTest::newRow("dark") << QColor(30, 30, 30) << QColor(230, 230, 230) << QColor(90, 160, 255)
+                          << int(QChart::ChartThemeDark);
+}
+
+void YearPlannerTest::chartTakesThePalette() {
+    QFETCH(QColor, base);
+    QFETCH(QColor, text);
+    QFETCH(QColor, highlight);
+    QFETCH(int, theme);
+    YearPlanner window(tovanic::cents::findRules("2019"));
+    fill(window, {{"待发薪金", "200000"}, {"剩余月份数", "12"}});
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Highlight, highlight);
+    window.setPalette(palette);
+    window.show();
+    const tovanic::planner::TaxChart *chart = window.chart();
+    QCOMPARE(int(chart->chart()->theme()), theme);
+    QCOMPARE(chart->chart()->backgroundBrush().color(), base);
+    QCOMPARE(chart->curveSeries()->pen().color(), highlight);
+    QCOMPARE(chart->allWageSeries()->pen().color(), text);
+    QCOMPARE(chart->chart()->legend()->labelColor(), text);
+}
+
+// The size, the rules and the last folder outlast the window.
+void YearPlannerTest::stateIsRemembered() {
+    {
+        YearPlanner window(tovanic::cents::findRules("2019"));
+        window.resize(900, 560);
+        window.show();
+        window.rulesChooser()->setCurrentIndex(window.rulesChooser()->findData("2008-03"));
+        window.setLastFolder("/tmp/payrolls");
+        window.close();
+    }
+    YearPlanner again;
+    QCOMPARE(again.rules().name, std::string_view("2008-03"));
+    QCOMPARE(again.size(), QSize(900, 560));
+    QCOMPARE(again.lastFolder(), QString("/tmp/payrolls"));
+    // Rules named win over those remembered.
+    YearPlanner named(tovanic::cents::findRules("2018-10"));
+    QCOMPARE(named.rules().name, std::string_view("2018-10"));
 }
 
 // Fits 800 x 600 and 1024 x 600 less their panels: what it needs at the
