@@ -78,6 +78,9 @@ void TaxChart::clearCurve() {
     planned_->clear();
     removeDeadZones();
     setPointerText({});
+    // No scales without a curve to read on them.
+    bonusAxis_->setVisible(false);
+    totalAxis_->setVisible(false);
 }
 
 void TaxChart::showCurve(const cents::Rules &rules, const cents::AnnualInputs2019 &in,
@@ -97,6 +100,8 @@ void TaxChart::showCurve(const cents::Rules &rules, const cents::AnnualInputs201
 
     const double margin = std::max(1.0, yuan(high - low) * 0.05);
     const double bottom = std::max(0.0, yuan(low) - margin), top = yuan(high) + margin;
+    bonusAxis_->setVisible(true);
+    totalAxis_->setVisible(true);
     bonusAxis_->setRange(0, std::max(1.0, yuan(in.pay)));
     totalAxis_->setRange(bottom, top);
     // Round figures on the scales.
