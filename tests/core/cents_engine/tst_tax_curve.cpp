@@ -4,6 +4,7 @@
 // rounding; the dead zones of the bonus tax against a scan of every cent.
 #include "core/cents_engine/tax_curve.h"
 #include "support/notice_tables.h"
+#include "support/work_share.h"
 
 #include <QtTest>
 
@@ -179,10 +180,20 @@ void TaxCurveTest::deadZonesWorkedByHand() {
 void TaxCurveTest::deadZonesAgainstEveryCent_data() {
     QTest::addColumn<QByteArray>("rules");
     QTest::addColumn<AnnualInputs2019>("in");
-    QTest::newRow("2019") << QByteArray("2019") << inputs(32000000, 12);
-    QTest::newRow("2011-09") << QByteArray("2011-09") << inputs(12000000, 12);
-    QTest::newRow("2008-03 bonuses paid") << QByteArray("2008-03") << inputs(15000000, 12, 1000000);
-    QTest::newRow("2018-10 cut short") << QByteArray("2018-10") << inputs(3700000, 12);
+    // Every cent of each: the sanitizers' trees run the first alone.
+    const struct {
+        const char *name;
+        const char *rules;
+        AnnualInputs2019 in;
+    } rows[] = {
+        {"2018-10 cut short", "2018-10", inputs(3700000, 12)},
+        {"2019", "2019", inputs(32000000, 12)},
+        {"2011-09", "2011-09", inputs(12000000, 12)},
+        {"2008-03 bonuses paid", "2008-03", inputs(15000000, 12, 1000000)},
+    };
+    for (int i = 0; i < int(std::size(rows)); ++i)
+        if (tovanic::test::isShared(i))
+            QTest::newRow(rows[i].name) << QByteArray(rows[i].rules) << rows[i].in;
 }
 
 // A bonus is in a dead zone when a smaller one nets more.
