@@ -29,9 +29,10 @@ QString centsText(cents::Cents amount) {
 }
 
 TaxChart::TaxChart(QWidget *parent)
-    : QChartView(parent), curve_(new QLineSeries), allWage_(new QLineSeries),
+    // The chart given here: setChart would leave the view's own one behind.
+    : QChartView(new QChart, parent), curve_(new QLineSeries), allWage_(new QLineSeries),
       planned_(new QScatterSeries), bonusAxis_(new QValueAxis), totalAxis_(new QValueAxis) {
-    auto *chart = new QChart;
+    QChart *chart = this->chart();
     chart->setTitle(QStringLiteral("全年总税与一次性奖金"));
     curve_->setName(QStringLiteral("总税"));
     allWage_->setName(QStringLiteral("全按月薪总税"));
@@ -51,7 +52,6 @@ TaxChart::TaxChart(QWidget *parent)
         series->attachAxis(totalAxis_);
     }
     chart->legend()->setAlignment(Qt::AlignBottom);
-    setChart(chart);
     setRenderHint(QPainter::Antialiasing);
     setMouseTracking(true);
     viewport()->setMouseTracking(true);

@@ -29,7 +29,7 @@ using payroll::planCellIndex;
 
 namespace {
 
-// The window's own settings, apart from the 2011 window's.
+// The planner's settings: ~/.config/tovanic/year-planner.conf.
 constexpr char kSettingsOrganization[] = "tovanic";
 constexpr char kSettingsName[] = "year-planner";
 
@@ -69,7 +69,6 @@ QString withAccelerator(const InputColumn &column, QString &taken) {
 }
 
 QString inputHint(const InputColumn &column) {
-    const QString name = fromView(column.english);
     if (column.cell == PlanCell::Months)
         return QStringLiteral("必填：1 到 12 的整数");
     if (column.cell == PlanCell::MonthsWorked)

@@ -285,6 +285,8 @@ void YearPlannerTest::pointerShowsBonusAndTotal() {
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     fill(window, {{"待发薪金", "98000"}, {"剩余月份数", "12"}});
     tovanic::planner::TaxChart *chart = window.chart();
+    // The chart lays itself out anew once the events of the change are seen.
+    QApplication::processEvents();
     const QPointF scene = chart->chart()->mapToPosition(QPointF(20000, 1000));
     QTest::mouseMove(chart->viewport(), chart->mapFromScene(scene));
     // Near 20000 of bonus all of the 38000 taxable is at 3 %: 1140, each of
