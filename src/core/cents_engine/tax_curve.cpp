@@ -100,7 +100,7 @@ std::vector<DeadZone> deadZones(const Rules &rules, const AnnualInputs2019 &in) 
 
 Cents curveTotal(const Rules &rules, const AnnualInputs2019 &in, Cents bonus) {
     if (rules.model == TaxModel::Annual)
-        return yearTax2019(in, bonus) - in.withheld;
+        return yearTax2019(in, bonus) - in.withheld - in.otherWithheld;
     return splitAt(rules.monthly, in.pay, in.months, in.paidBonus, bonus).total;
 }
 

@@ -30,8 +30,8 @@ struct DeadZone {
 // The total is a plan's 总税 with that bonus: under monthly rules the taxes
 // of the months' wages (S - b shared as m wages, the first ones a cent more)
 // and what b adds to the tax of the bonuses paid; under the rules of 2019
-// yearTax2019 less what was withheld before. The monthly rules read only the
-// pay, the months and the bonuses paid of the inputs.
+// yearTax2019 less what was withheld before, here and by other payers. The monthly rules read only
+// the pay, the months and the bonuses paid of the inputs.
 //
 // Between two points the total is linear but for a cent's rounding: the
 // points are the cuts where a tax changes its bracket, b = 0 and b = S, the
