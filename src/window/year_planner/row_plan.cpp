@@ -1,9 +1,9 @@
 #include "window/year_planner/row_plan.h"
 
+#include "payroll/output/csv_rows.h"
 #include "payroll/plan/annual_planner.h"
 #include "payroll/plan/cell_amounts.h"
 #include "payroll/plan/cents_planner.h"
-#include "payroll/text/cents_text.h"
 #include "payroll/text/shown.h"
 
 namespace tovanic::planner {
@@ -21,40 +21,26 @@ namespace {
 // The plan's column of the bonus, under every schedule.
 constexpr std::string_view kBonusColumn = "一次性奖金";
 
+// A value as tovanic-plan's CSV writes it.
 std::string valueText(const PlanValue &value) {
-    char text[payroll::kMostCentsBytes];
-    switch (value.kind) {
-    case PlanValue::Kind::Cents:
-        return std::string(text, payroll::putCents(text, value.whole));
-    case PlanValue::Kind::Count:
-        return std::string(text, payroll::putCount(text, static_cast<int>(value.whole)));
-    case PlanValue::Kind::Empty:
-    case PlanValue::Kind::Amount: // only the window's exact plan has them
-        break;
-    }
-    return {};
+    char text[payroll::kMostPlanFieldBytes];
+    return std::string(text, payroll::putPlanValue(text, value));
 }
 
 // The amounts the curve needs, from cells the planner has read without
-// error: read again by the same rules.
-cents::AnnualInputs2019 amountsOf(const RowCells &cells) {
+// error: read again by the planner's own rules.
+cents::AnnualInputs2019 amountsOf(const payroll::AnnualPlanner &planner, const RowCells &cells) {
+    cents::AnnualInputs2019 in;
+    planner.readInputs(cells, in);
+    return in;
+}
+
+cents::AnnualInputs2019 amountsOf(const payroll::CentsPlanner &, const RowCells &cells) {
     cents::AnnualInputs2019 in;
     payroll::readCents(cells[PlanCell::Pay], in.pay);
     payroll::readMonths(cells[PlanCell::Months], in.months);
-    const struct {
-        PlanCell cell;
-        cents::Cents &amount;
-    } amounts[] = {{PlanCell::Paid, in.paidBonus},
-                   {PlanCell::WagesPaid, in.wagesPaid},
-                   {PlanCell::Withheld, in.withheld},
-                   {PlanCell::Special, in.special},
-                   {PlanCell::Additional, in.additional}};
-    for (const auto &amount : amounts)
-        if (!cells[amount.cell].blank())
-            payroll::readCents(cells[amount.cell], amount.amount);
-    in.monthsWorked = 12 - in.months;
-    if (!cells[PlanCell::MonthsWorked].blank())
-        payroll::readMonthCount(cells[PlanCell::MonthsWorked], in.monthsWorked);
+    if (!cells[PlanCell::Paid].blank())
+        payroll::readCents(cells[PlanCell::Paid], in.paidBonus);
     return in;
 }
 
@@ -70,8 +56,9 @@ void planWith(const Planner &planner, const InputTexts &texts, const cents::Rule
         }
     std::array<PlanValue, payroll::kMostPlanColumns> values{};
     const std::span<PlanValue> planValues(values.data(), plan.columns.size());
-    // A bad cell stands in as "1", which every column reads, so that the
-    // next bad one is found too: each is told beside its own field.
+    // A bad cell stands in as one that reads, so that the next bad one is
+    // found too and each is told beside its own field: an empty one where
+    // the column may be empty, else 1, an amount and a month count.
     static constexpr std::string_view kReadable = "1";
     bool bad = false;
     for (std::size_t tries = 0; tries <= payroll::kPlanCellCount; ++tries) {
@@ -85,7 +72,7 @@ void planWith(const Planner &planner, const InputTexts &texts, const cents::Rule
                 if (plan.columns[k] == kBonusColumn)
                     plan.bonus = planValues[k].whole;
             }
-            plan.inputs = amountsOf(cells);
+            plan.inputs = amountsOf(planner, cells);
             return;
         }
         if (error.kind == RowError::NoPlan) {
@@ -96,7 +83,8 @@ void planWith(const Planner &planner, const InputTexts &texts, const cents::Rule
         plan.errors[index] = std::string(payroll::inputColumn(error.cell).chinese) + ": " +
                              payroll::shown(texts[index]) + " " +
                              payroll::amountErrorText(error.amount);
-        cells[error.cell] = Cell(CellKind::Field, kReadable);
+        cells[error.cell] =
+            payroll::inputColumn(error.cell).required ? Cell(CellKind::Field, kReadable) : Cell();
         bad = true;
     }
 }
@@ -109,8 +97,10 @@ bool readsColumn(const cents::Rules &rules, const payroll::InputColumn &column) 
 
 RowPlan planRow(const cents::Rules &rules, const InputTexts &texts) {
     RowPlan plan;
+    // The tax year of the clock, as tovanic-plan takes without --year.
     if (rules.model == cents::TaxModel::Annual)
-        planWith(payroll::AnnualPlanner{}, texts, rules, plan);
+        planWith(payroll::AnnualPlanner(false, payroll::AnnualPlanner::yearOfTheClock()), texts,
+                 rules, plan);
     else
         planWith(payroll::CentsPlanner{&rules}, texts, rules, plan);
     return plan;

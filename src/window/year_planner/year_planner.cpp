@@ -68,13 +68,24 @@ QString withAccelerator(const InputColumn &column, QString &taken) {
     return chinese;
 }
 
+// What a field takes, by the kind of its column.
 QString inputHint(const InputColumn &column) {
-    if (column.cell == PlanCell::Months)
-        return QStringLiteral("必填：1 到 12 的整数");
-    if (column.cell == PlanCell::MonthsWorked)
-        return QStringLiteral("可空：0 到 12 的整数，空为 12 减剩余月份数");
-    return column.required ? QStringLiteral("必填：金额（元），至多两位小数")
-                           : QStringLiteral("可空：金额（元），至多两位小数，空为 0");
+    QString hint = column.required ? QStringLiteral("必填：") : QStringLiteral("可空：");
+    switch (column.kind) {
+    case payroll::InputKind::Amount:
+        hint += QStringLiteral("金额（元），至多两位小数");
+        break;
+    case payroll::InputKind::Months:
+        hint += QStringLiteral("1 到 12 的整数");
+        break;
+    case payroll::InputKind::MonthCount:
+        hint += QStringLiteral("0 到 12 的整数");
+        break;
+    case payroll::InputKind::YesNo:
+        hint += QStringLiteral("是或否");
+        break;
+    }
+    return hint;
 }
 
 // A plan's column of one month's withholding, "3月预扣": its month, or 0.

@@ -51,7 +51,14 @@ void fill(YearPlanner &window, const Inputs &inputs) {
         QLineEdit *field = window.inputField(cellNamed(it.key()));
         QVERIFY2(field, qPrintable(it.key()));
         field->selectAll();
-        QTest::keyClicks(field, it.value());
+        // Typed, or pasted where Qt Test types no such keys.
+        bool ascii = true;
+        for (const QChar c : it.value())
+            ascii = ascii && c.unicode() < 0x80;
+        if (ascii)
+            QTest::keyClicks(field, it.value());
+        else
+            field->insert(it.value());
         if (it.value().isEmpty())
             QTest::keyClick(field, Qt::Key_Delete);
     }
@@ -116,6 +123,12 @@ void YearPlannerTest::resultsAreTovanicPlans_data() {
     // 6000 taxable, all at 5 % however paid: 300 as wages; the cents'
     // rounding takes 5 off: 2499.89 a month taxed 24.9945, 24.99, and a
     // bonus of 1.32 taxed 0.066, 0.07.
+    QTest::newRow("2019 other payers, items, first job")
+        << QByteArray("2019")
+        << Inputs{{"待发薪金", "180000"},    {"剩余月份数", "5"},    {"已任职月份数", "0"},
+                  {"其他综合所得", "40000"}, {"其他已缴税", "1200"}, {"首次任职", "是"},
+                  {"子女教育", "2000"},      {"住房租金", "1500"}}
+        << Inputs{};
     QTest::newRow("2008-03 one rate")
         << QByteArray("2008-03") << Inputs{{"待发薪金", "30000"}, {"剩余月份数", "12"}}
         << Inputs{{"月薪", "2499.89"}, {"月税", "24.99"},  {"一次性奖金", "1.32"},
@@ -174,6 +187,10 @@ void YearPlannerTest::resultsAreTovanicPlans() {
     QCOMPARE(window.monthTable()->rowCount(), months);
     for (auto it = byHand.begin(); it != byHand.end(); ++it)
         QCOMPARE(window.result(it.key().toStdString()), it.value());
+    // The chart marks the plan's bonus at the plan's total.
+    const QList<QPointF> planned = window.chart()->plannedSeries()->points();
+    QCOMPARE(planned.size(), 1);
+    QCOMPARE(planned.front(), QPointF(row["一次性奖金"].toDouble(), row["总税"].toDouble()));
 }
 
 void YearPlannerTest::badInputToldBesideItsField_data() {
