@@ -144,7 +144,7 @@ YearPlanner::YearPlanner(const cents::Rules *rules, QWidget *parent)
     sheetLayout->addWidget(inputsBox_);
     sheetLayout->addWidget(resultsBox_);
     sheetLayout->addStretch(1);
-    auto *scroll = new QScrollArea;
+    auto *scroll = sheetScroll_ = new QScrollArea;
     scroll->setWidget(sheet);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -160,7 +160,7 @@ YearPlanner::YearPlanner(const cents::Rules *rules, QWidget *parent)
     chartLayout->addWidget(pointer_);
     connect(chart_, &TaxChart::pointerTextChanged, pointer_, &QLabel::setText);
 
-    auto *planner = new QSplitter(Qt::Horizontal);
+    auto *planner = planner_ = new QSplitter(Qt::Horizontal);
     planner->addWidget(scroll);
     planner->addWidget(chartPane);
     planner->setStretchFactor(0, 0);
@@ -182,8 +182,6 @@ YearPlanner::YearPlanner(const cents::Rules *rules, QWidget *parent)
     // The fields in place first, so that the Tab order runs within the window.
     buildInputs();
     buildResults();
-    planner->setSizes(
-        {sheet->sizeHint().width() + scroll->verticalScrollBar()->sizeHint().width(), 10000});
     replan();
 
     // A size that fits the screen, or the one it had.
@@ -379,6 +377,19 @@ void YearPlanner::saveState() const {
     QSettings state(QString::fromLatin1(kSettingsOrganization), QString::fromLatin1(kSettingsName));
     state.setValue(QStringLiteral("geometry"), saveGeometry());
     state.setValue(QStringLiteral("rules"), fromView(rules_->name));
+}
+
+// The sheet as wide as its fields and the vertical scroll bar, once its
+// style and fonts are known; the chart the rest.
+void YearPlanner::showEvent(QShowEvent *event) {
+    QMainWindow::showEvent(event);
+    if (sized_)
+        return;
+    sized_ = true;
+    const int sheet = sheetScroll_->widget()->sizeHint().width() +
+                      sheetScroll_->verticalScrollBar()->sizeHint().width() +
+                      2 * sheetScroll_->frameWidth();
+    planner_->setSizes({sheet, std::max(1, planner_->width() - sheet)});
 }
 
 void YearPlanner::closeEvent(QCloseEvent *event) {

@@ -14,6 +14,7 @@ class QFormLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 class QSplitter;
 class QTableWidget;
 
@@ -59,6 +60,7 @@ class YearPlanner : public QMainWindow {
     void setLastFolder(const QString &folder);
 
   protected:
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
   private:
@@ -73,6 +75,9 @@ class YearPlanner : public QMainWindow {
 
     QComboBox *chooser_;
     QSplitter *outer_;
+    QSplitter *planner_;
+    QScrollArea *sheetScroll_;
+    bool sized_ = false;
     QGroupBox *inputsBox_;
     QFormLayout *inputsForm_;
     QGroupBox *resultsBox_;
