@@ -96,7 +96,8 @@ release=$(sed -n 's/^ *<release version="\([^"]*\)".*/\1/p' \
 [ "$release" = "$version" ] ||
     fail "the metainfo's newest release is '$release', the project version $version"
 for page in tovanic tovanic-plan; do
-    title=$(gzip -dc "$unpacked/usr/share/man/man1/$page.1.gz" | head -n 1)
+    # All of it read: head would end gzip with SIGPIPE, which pipefail makes fatal.
+    title=$(gzip -dc "$unpacked/usr/share/man/man1/$page.1.gz" | sed -n 1p)
     [[ $title == ".TH "*" \"Tovanic $version\" "* ]] ||
         fail "the manual page $page.1 is not of version $version: $title"
 done
