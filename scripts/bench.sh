@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Start-up of the window against the floor that a Qt window with Chinese text
+# Start-up of the windows against the floor that a Qt window with Chinese text
 # pays: builds tovanic_startup in Release into build-bench/ and runs its three
 # modes in turn, the Tovanic window, a window of the same size with one Chinese
 # label, and an empty QWidget of that size, each exiting at its first painted
-# frame. Prints the median wall time of each from the launch to the first frame
-# and to the end, the window's ratios to the other two and the peak memory
-# (maximum resident set) of each. Runs under a virtual X server where one can
+# frame, and tovanic_planner_startup, the year planner, likewise. Prints the
+# median wall time of each from the launch to the first frame and to the end,
+# the windows' ratios to the floors and the peak memory (maximum resident set)
+# of each. Runs under a virtual X server where one can
 # be had, the offscreen platform otherwise.
 #
 #   scripts/bench.sh [RUNS]      runs of each mode; default 30
@@ -18,6 +19,7 @@ if ! [[ $runs =~ ^[1-9][0-9]*$ ]]; then
     exit 2
 fi
 program=build-bench/bench/tovanic_startup
+planner=build-bench/bench/tovanic_planner_startup
 
 # The measuring half, inside the display chosen below.
 if [ "${TOVANIC_BENCH_INSIDE:-}" = 1 ]; then
@@ -25,12 +27,15 @@ if [ "${TOVANIC_BENCH_INSIDE:-}" = 1 ]; then
     trap 'rm -rf "$results"' EXIT
     export XDG_RUNTIME_DIR="$results/runtime" # as a desktop session has one
     mkdir -m 700 "$XDG_RUNTIME_DIR"
-    modes=(window label empty)
-    for mode in "${modes[@]}"; do "$program" "$mode" >/dev/null; done # warm the file cache
+    modes=(window label empty planner)
+    # The command of a mode: the planner is a program of its own.
+    command_of() { if [ "$1" = planner ]; then command=("$planner"); else command=("$program" "$1"); fi; }
+    for mode in "${modes[@]}"; do command_of "$mode" && "${command[@]}" >/dev/null; done # warm the file cache
     for ((run = 1; run <= runs; run++)); do
         for mode in "${modes[@]}"; do
             start=$EPOCHREALTIME
-            frame=$(/usr/bin/time -f %M -o "$results/rss" "$program" "$mode")
+            command_of "$mode"
+            frame=$(/usr/bin/time -f %M -o "$results/rss" "${command[@]}")
             end=$EPOCHREALTIME
             # Milliseconds from the launch to the first frame, and to the end.
             echo "$start $frame $end" |
@@ -48,7 +53,9 @@ if [ "${TOVANIC_BENCH_INSIDE:-}" = 1 ]; then
         -v lf="$(median "$results/label.ms" 1)" -v la="$(median "$results/label.ms" 2)" \
         -v ef="$(median "$results/empty.ms" 1)" -v ea="$(median "$results/empty.ms" 2)" \
         -v wk="$(peak "$results/window.kib")" -v lk="$(peak "$results/label.kib")" \
-        -v ek="$(peak "$results/empty.kib")" 'BEGIN {
+        -v ek="$(peak "$results/empty.kib")" \
+        -v pf="$(median "$results/planner.ms" 1)" -v pa="$(median "$results/planner.ms" 2)" \
+        -v pk="$(peak "$results/planner.kib")" 'BEGIN {
         printf "%d runs of each in turn, platform %s; medians, and the peak resident memory\n", runs, platform
         printf "  %-30s %14s %12s %10s\n", "", "to first frame", "whole run", "memory"
         printf "  %-30s %11.1f ms %9.1f ms %6.1f MiB\n", "empty QWidget 1081 x 585", ef, ea, ek / 1024
@@ -56,7 +63,9 @@ if [ "${TOVANIC_BENCH_INSIDE:-}" = 1 ]; then
         printf "  %-30s %11.1f ms %9.1f ms %6.1f MiB\n", "Tovanic window", wf, wa, wk / 1024
         printf "  %-30s %12.2f x %10.2f x %+6.1f MiB\n", "window against one label", wf / lf, wa / la, (wk - lk) / 1024
         printf "  %-30s %12.2f x %10.2f x %+6.1f MiB\n", "window against empty", wf / ef, wa / ea, (wk - ek) / 1024
-        printf "  goal: the window at most 1.5 x the one-label window to the first frame\n"
+        printf "  %-30s %11.1f ms %9.1f ms %6.1f MiB\n", "year planner", pf, pa, pk / 1024
+        printf "  %-30s %12.2f x %10.2f x %+6.1f MiB\n", "planner against one label", pf / lf, pa / la, (pk - lk) / 1024
+        printf "  goal: each window at most 1.5 x the one-label window to the first frame\n"
     }'
     exit 0
 fi
@@ -64,7 +73,7 @@ fi
 . scripts/setup.sh
 ensure_packages "${TOVANIC_PACKAGES[@]}" libbenchmark-dev xvfb xauth time
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVANIC_BUILD_TESTS=OFF >/dev/null
-cmake --build build-bench --target tovanic_startup
+cmake --build build-bench --target tovanic_startup tovanic_planner_startup
 
 export TOVANIC_BENCH_INSIDE=1
 if command -v xvfb-run >/dev/null; then

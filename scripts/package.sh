@@ -41,6 +41,7 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 id=org.tovanic.tovanic
 expected="./usr/bin/tovanic
 ./usr/share/applications/$id.desktop
+./usr/share/applications/$id.planner.desktop
 ./usr/share/metainfo/$id.metainfo.xml
 ./usr/share/man/man1/tovanic.1.gz
 ./usr/share/doc/tovanic/changelog.Debian.gz
@@ -70,7 +71,7 @@ depends=$(dpkg-deb -f "$deb" Depends)
 # (sed, not head, reads its input to the end: under pipefail a writer cut off
 # by head's exit would fail the script.)
 xcb_plugin=$(dpkg -S '*/qt6/plugins/platforms/libqxcb.so' | sed -n 1p | cut -d: -f1)
-for package in libqt6core6 libqt6gui6 libqt6widgets6 "$xcb_plugin" \
+for package in libqt6core6 libqt6gui6 libqt6widgets6 libqt6charts6 "$xcb_plugin" \
     fonts-arphic-uming fonts-arphic-ukai fonts-wqy-zenhei qt6-translations-l10n libfreexl1; do
     grep -E -q "(^|, )$package( \(|,|$)" <<<"$depends" || fail "Depends lacks $package: $depends"
 done
@@ -108,6 +109,11 @@ entry="$unpacked/usr/share/applications/$id.desktop"
 desktop-file-validate "$entry" || fail "the desktop entry is not valid"
 for line in Exec=tovanic Icon=tovanic Terminal=false 'Categories=Office;Finance;'; do
     grep -q -x -F "$line" "$entry" || fail "the desktop entry lacks $line"
+done
+planner_entry="$unpacked/usr/share/applications/$id.planner.desktop"
+desktop-file-validate "$planner_entry" || fail "the year planner's desktop entry is not valid"
+for line in 'Exec=tovanic --planner' Icon=tovanic Terminal=false 'Categories=Office;Finance;'; do
+    grep -q -x -F "$line" "$planner_entry" || fail "the year planner's desktop entry lacks $line"
 done
 
 # The metainfo, alone and with the desktop entry it names, as software
@@ -162,12 +168,13 @@ fi
 
 # Its window has the X11 class that the desktop entry names as StartupWMClass,
 # by which the desktop finds the entry's icon and name for it.
-# Prints the WM_CLASS of the window of the program given as $0.
+# Prints the WM_CLASS of the window titled $0 of the program and arguments
+# given after it.
 wm_class_of_window='
-    "$0" &
+    "$@" &
     pid=$! id=""
     for i in $(seq 100); do
-        id=$(xwininfo -root -tree 2>/dev/null | awk "/\"Tovanic\"/ { print \$1; exit }")
+        id=$(xwininfo -root -tree 2>/dev/null | awk -v title="\"$0\"" "index(\$0, title) { print \$1; exit }")
         [ -n "$id" ] && break
         sleep 0.1
     done
@@ -176,9 +183,15 @@ wm_class_of_window='
 wm_class=$(grep -x 'StartupWMClass=.*' "$entry" | cut -d= -f2-)
 [ -n "$wm_class" ] || fail "the desktop entry lacks StartupWMClass"
 window_class=$(QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" \
-    timeout 20 bash -c "$wm_class_of_window" "$unpacked/usr/bin/tovanic" 2>/dev/null) || true
+    timeout 20 bash -c "$wm_class_of_window" Tovanic "$unpacked/usr/bin/tovanic" 2>/dev/null) || true
 [[ $window_class == *", \"$wm_class\"" ]] ||
     fail "the window's class is not the entry's $wm_class: $window_class"
+planner_class=$(grep -x 'StartupWMClass=.*' "$planner_entry" | cut -d= -f2-)
+window_class=$(QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" \
+    timeout 20 bash -c "$wm_class_of_window" 年度个税规划 "$unpacked/usr/bin/tovanic" --planner \
+    2>/dev/null) || true
+[[ -n $planner_class && $window_class == *", \"$planner_class\"" ]] ||
+    fail "the year planner's class is not its entry's $planner_class: $window_class"
 
 [ $failed -eq 0 ] || exit 1
 echo "package: $deb"

@@ -19,6 +19,8 @@ ensure_packages() {
 TOVANIC_PACKAGES=(qt6-base-dev cmake ninja-build g++ pkg-config fonts-arphic-uming fonts-arphic-ukai
     fonts-wqy-zenhei qt6-translations-l10n libzip-dev libexpat1-dev zlib1g-dev libxlsxwriter-dev
     libfreexl-dev)
+# The year planner's chart; Debian 12's qt6-charts-dev leaves out the Qt OpenGL files it needs.
+TOVANIC_PACKAGES+=(qt6-charts-dev libqt6opengl6-dev)
 
 # What scripts/x_smoke.sh needs: an X server, a window manager and the X
 # tools that read the frame; tools/strut_panel is built on libxcb.

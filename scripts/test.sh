@@ -50,15 +50,17 @@ phase "configure and build" configure_and_build build -DCMAKE_BUILD_TYPE=RelWith
     -DTOVANIC_BUILD_TESTS=ON -DTOVANIC_BUILD_BENCHMARKS=ON
 phase "tests" run_tests build
 
-# The window on a real X server, with openbox and panels at the top and the
-# bottom: its frame inside the work area at 1024 x 600, at a scale of 1.5 on
-# 1366 x 768, and within openbox's own margins on 800 x 600.
+# The windows on a real X server, with openbox and panels at the top and the
+# bottom: the frame inside the work area at 1024 x 600, at a scale of 1.5 on
+# 1366 x 768, and within openbox's own margins on 800 x 600; the year planner
+# at 1024 x 600 with panels.
 x_smoke() {
     timeout 60 scripts/x_smoke.sh build/src/tovanic
     timeout 60 scripts/x_smoke.sh --screen 1366x768 --scale 1.5 build/src/tovanic
     timeout 60 scripts/x_smoke.sh --screen 800x600 --struts 0,0 --margins 24,30 build/src/tovanic
+    timeout 60 scripts/x_smoke.sh build/src/tovanic --rules 2019
 }
-phase "X smoke: the window with openbox and panels" x_smoke
+phase "X smoke: the windows with openbox and panels" x_smoke
 
 phase "ASan/UBSan: configure and build" configure_and_build build-sanitize \
     -DCMAKE_BUILD_TYPE=Debug -DTOVANIC_SANITIZE=address -DTOVANIC_BUILD_BENCHMARKS=OFF

@@ -10,4 +10,9 @@ void nameApplication(const QString &version) {
     QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopFileName));
 }
 
+void namePlanner() {
+    QCoreApplication::setApplicationName(QString::fromLatin1(kPlannerApplicationName));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kPlannerDesktopFileName));
+}
+
 } // namespace tovanic

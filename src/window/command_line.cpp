@@ -1,5 +1,7 @@
 #include "window/command_line.h"
 
+#include "core/cents_engine/schedules.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -47,9 +49,10 @@ bool isOneOf(const QString &name, const auto &names) {
                        [&name](const char *known) { return name == QLatin1String(known); });
 }
 
-// The arguments for QApplication, once the parser has taken them all: each
-// Qt option as Qt itself reads it, one dash and its value in the next word
-// ("--platform=xcb" is "-platform xcb"), whatever spelling the parser took.
+// The arguments for QApplication, once the parser has taken them all, without
+// the program's own: each Qt option as Qt itself reads it, one dash and its
+// value in the next word ("--platform=xcb" is "-platform xcb"), whatever
+// spelling the parser took.
 QStringList qtArguments(const QStringList &arguments) {
     QStringList handedOn{arguments.value(0)};
     for (qsizetype i = 1; i < arguments.size(); ++i) {
@@ -57,6 +60,13 @@ QStringList qtArguments(const QStringList &arguments) {
         word.remove(0, word.startsWith(QLatin1String("--")) ? 2 : 1);
         const qsizetype equals = word.indexOf('=');
         const QString name = equals < 0 ? word : word.left(equals);
+        // The program's own, which choose the window.
+        if (name == QLatin1String("planner"))
+            continue;
+        if (name == QLatin1String("rules")) {
+            i += equals < 0;
+            continue;
+        }
         if (isOneOf(name, kQtFlagOptions)) {
             handedOn << '-' + name;
             continue;
@@ -89,11 +99,14 @@ QString usageText(const QList<QCommandLineOption> &options) {
         QStringList spelled;
         for (const QString &name : option.names())
             spelled << (name.size() == 1 ? "-" : "--") + name;
-        names << spelled.join(", ");
+        names << spelled.join(", ") +
+                     (option.valueName().isEmpty() ? QString() : ' ' + option.valueName());
         width = std::max(width, names.back().size());
     }
+    // A description's later lines go under its first.
     for (qsizetype i = 0; i < options.size(); ++i)
-        text += "  " + names[i].leftJustified(width + 2) + options[i].description() + '\n';
+        text += "  " + names[i].leftJustified(width + 2) +
+                options[i].description().replace('\n', '\n' + QString(width + 4, ' ')) + '\n';
     text += QStringLiteral("\nQt's own options, such as -platform or -style, are passed on to Qt.\n"
                            "See tovanic(1).\n");
     return text;
@@ -105,12 +118,24 @@ CommandLineOutcome readCommandLine(const QStringList &arguments) {
     const QCommandLineOption help({"h", "help"}, QStringLiteral("Print this help and exit."));
     const QCommandLineOption version({"v", "version"},
                                      QStringLiteral("Print the version and exit."));
+    QString ruleNames;
+    for (const cents::Rules &each : cents::allRules())
+        ruleNames += (ruleNames.isEmpty() ? "" : ", ") +
+                     QString::fromUtf8(each.name.data(), qsizetype(each.name.size()));
+    const QCommandLineOption rules(
+        "rules",
+        QStringLiteral("Open the year planner under the rules NAME,\none of %1.").arg(ruleNames),
+        QStringLiteral("NAME"));
+    const QCommandLineOption planner(
+        "planner", QStringLiteral("Open the year planner under the rules last chosen."));
 
     QCommandLineParser parser;
     // -platform and the like are single-dash words, as QApplication reads them.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addOption(help);
     parser.addOption(version);
+    parser.addOption(rules);
+    parser.addOption(planner);
     for (const char *name : kQtValueOptions) {
         QCommandLineOption option(QString::fromLatin1(name));
         option.setValueName(QStringLiteral("value"));
@@ -123,7 +148,7 @@ CommandLineOutcome readCommandLine(const QStringList &arguments) {
         parser.addOption(option);
     }
 
-    const QString usage = usageText({help, version});
+    const QString usage = usageText({help, version, rules, planner});
     const QString program = QCoreApplication::applicationName();
     CommandLineOutcome outcome;
     QString error;
@@ -131,6 +156,10 @@ CommandLineOutcome readCommandLine(const QStringList &arguments) {
         error = parser.errorText();
     else if (!parser.positionalArguments().isEmpty())
         error = QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments()[0]);
+    else if (parser.isSet(rules) && !cents::findRules(parser.value(rules).toUtf8().toStdString()))
+        // As tovanic-plan tells it.
+        error = QStringLiteral("unknown rules %1 (the rules are %2)")
+                    .arg(parser.value(rules), ruleNames);
 
     if (!error.isEmpty()) {
         outcome.runWindow = false;
@@ -144,15 +173,19 @@ CommandLineOutcome readCommandLine(const QStringList &arguments) {
         outcome.standardOutput = program + ' ' + QCoreApplication::applicationVersion() + '\n';
     } else {
         outcome.qtArguments = qtArguments(arguments);
+        outcome.planner = parser.isSet(rules) || parser.isSet(planner);
+        outcome.rules = parser.value(rules);
     }
     return outcome;
 }
 
-std::optional<int> handleCommandLine(int &argc, char **&argv) {
+std::optional<int> handleCommandLine(int &argc, char **&argv, CommandLineOutcome *window) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     const CommandLineOutcome outcome = readCommandLine(arguments);
+    if (window)
+        *window = outcome;
     if (outcome.runWindow) {
         // QApplication keeps argc and argv for the program's lifetime. Words
         // handed on unchanged keep their own bytes.

@@ -16,6 +16,10 @@ struct CommandLineOutcome {
     // When the window runs: the arguments for QApplication, the program's name
     // first, each of Qt's options as Qt reads it.
     QStringList qtArguments;
+    // Which window: the year planner (--rules NAME, or --planner for the
+    // rules last chosen) rather than the 2011 window.
+    bool planner = false;
+    QString rules; // empty: those last chosen
 };
 
 // Reads the program's arguments (the program's name first) without any
@@ -29,6 +33,7 @@ CommandLineOutcome readCommandLine(const QStringList &arguments);
 // asks for, and gives the exit status unless the window is to run (1 when the
 // text could not be written). For the window, argc and argv become the
 // arguments for QApplication, kept until the program ends.
-std::optional<int> handleCommandLine(int &argc, char **&argv);
+// The window asked for goes to `window` when it is given.
+std::optional<int> handleCommandLine(int &argc, char **&argv, CommandLineOutcome *window = nullptr);
 
 } // namespace tovanic

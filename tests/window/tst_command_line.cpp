@@ -69,6 +69,8 @@ class CommandLineTest : public QObject {
     void errorsEndWithTheUsage();
     void qtOptionsAsQtReadsThem_data();
     void qtOptionsAsQtReadsThem();
+    void windowChosen_data();
+    void windowChosen();
     void asProcessWithoutDisplay_data();
     void asProcessWithoutDisplay();
     void failedWriteIsAnError_data();
@@ -203,6 +205,9 @@ void CommandLineTest::qtOptionsAsQtReadsThem_data() {
     QTest::newRow("QML debugger, its own word")
         << QStringList{"tovanic", "-qmljsdebugger", "port:1234"}
         << QStringList{"tovanic", "-qmljsdebugger=port:1234"};
+    QTest::newRow("rules choose the window, not Qt's")
+        << QStringList{"tovanic", "--rules", "2019", "-sync", "--rules=2008-03", "-planner"}
+        << QStringList{"tovanic", "-sync"};
     QTest::newRow("help hands nothing on")
         << QStringList{"tovanic", "-name", "x", "--help"} << QStringList{};
     QTest::newRow("an error hands nothing on")
@@ -213,6 +218,32 @@ void CommandLineTest::qtOptionsAsQtReadsThem() {
     QFETCH(QStringList, arguments);
     QFETCH(QStringList, handedOn);
     QCOMPARE(tovanic::readCommandLine(arguments).qtArguments, handedOn);
+}
+
+// The window the words ask for: the 2011 one alone, the planner under the
+// rules named (the last named), or under those last chosen.
+void CommandLineTest::windowChosen_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("planner");
+    QTest::addColumn<QString>("rules");
+    QTest::newRow("alone") << QStringList{"tovanic"} << false << QString();
+    QTest::newRow("Qt's options") << QStringList{"tovanic", "-platform", "xcb"} << false
+                                  << QString();
+    QTest::newRow("rules") << QStringList{"tovanic", "--rules", "2018-10"} << true
+                           << QString("2018-10");
+    QTest::newRow("rules joined") << QStringList{"tovanic", "--rules=2011-09"} << true
+                                  << QString("2011-09");
+    QTest::newRow("planner") << QStringList{"tovanic", "--planner"} << true << QString();
+}
+
+void CommandLineTest::windowChosen() {
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, planner);
+    QFETCH(QString, rules);
+    const tovanic::CommandLineOutcome outcome = tovanic::readCommandLine(arguments);
+    QVERIFY(outcome.runWindow);
+    QCOMPARE(outcome.planner, planner);
+    QCOMPARE(outcome.rules, rules);
 }
 
 void CommandLineTest::asProcessWithoutDisplay_data() {
@@ -237,6 +268,13 @@ void CommandLineTest::asProcessWithoutDisplay_data() {
     QTest::newRow("argument") << QStringList{"pay.txt"} << 2 << Expect::Nothing << QString()
                               << Expect::StartsWith
                               << "tovanic: Unexpected argument 'pay.txt'.\n\n" + kUsageStart;
+    QTest::newRow("unknown rules")
+        << QStringList{"--rules", "2020"} << 2 << Expect::Nothing << QString() << Expect::StartsWith
+        << "tovanic: unknown rules 2020 (the rules are 2008-03, 2011-09, 2018-10, 2019)\n\n" +
+               kUsageStart;
+    QTest::newRow("rules without a name")
+        << QStringList{"--rules"} << 2 << Expect::Nothing << QString() << Expect::StartsWith
+        << "tovanic: Missing value after '--rules'.\n\n" + kUsageStart;
 }
 
 void CommandLineTest::asProcessWithoutDisplay() {

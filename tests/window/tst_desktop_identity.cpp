@@ -39,6 +39,7 @@ class DesktopIdentityTest : public QObject {
     void desktopEntryIsTheAnnouncedOne();
     void entryKnowsTheWindowClass();
     void metainfoLaunchesTheEntry();
+    void plannerHasAnEntryOfItsOwn();
 };
 
 void DesktopIdentityTest::initTestCase() {
@@ -77,7 +78,27 @@ void DesktopIdentityTest::metainfoLaunchesTheEntry() {
     QStringList ids;
     for (auto it = launchables; it.hasNext();)
         ids << it.next().captured(1);
-    QCOMPARE(ids, QStringList{name + ".desktop"});
+    QCOMPARE(ids, (QStringList{name + ".desktop",
+                               QString(tovanic::kPlannerDesktopFileName) + ".desktop"}));
+}
+
+// The year planner by the same rules: the entry it announces, which opens
+// it and expects its class, beside the first.
+void DesktopIdentityTest::plannerHasAnEntryOfItsOwn() {
+    tovanic::namePlanner();
+    const QString name = QGuiApplication::desktopFileName();
+    const QString program = QCoreApplication::applicationName();
+    tovanic::nameApplication("1.0");
+    QCOMPARE(name, QString("org.tovanic.tovanic.planner"));
+    QCOMPARE(program, QString("tovanic-planner"));
+    const QString entry = readSource(name + ".desktop");
+    QVERIFY2(!entry.isEmpty(), "no desktop entry of the planner's name");
+    QCOMPARE(entryValue(entry, "Type"), QString("Application"));
+    QCOMPARE(entryValue(entry, "Name"), QString("年度个税规划"));
+    QCOMPARE(entryValue(entry, "Exec"), QString("tovanic --planner"));
+    QCOMPARE(entryValue(entry, "StartupWMClass"), program);
+    QCOMPARE(entryValue(entry, "Icon"),
+             entryValue(readSource("org.tovanic.tovanic.desktop"), "Icon"));
 }
 
 QTEST_GUILESS_MAIN(DesktopIdentityTest)

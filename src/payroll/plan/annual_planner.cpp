@@ -107,8 +107,16 @@ AnnualPlanner::AnnualPlanner(bool foldBonus, int year)
     }
 }
 
-RowError AnnualPlanner::plan(const RowCells &cells, std::span<PlanValue> values, Sums &sums) const {
-    cents::AnnualInputs2019 in;
+RowError AnnualPlanner::readInputs(const RowCells &cells, cents::AnnualInputs2019 &in) const {
+    std::array<bool, cents::kDeductionItems> over{};
+    bool bothHousing = false;
+    return read(cells, in, over, bothHousing);
+}
+
+RowError AnnualPlanner::read(const RowCells &cells, cents::AnnualInputs2019 &in,
+                             std::array<bool, cents::kDeductionItems> &over,
+                             bool &bothHousing) const {
+    in = {};
     in.foldBonus = foldBonus_;
     if (const RowError error = readAmounts(cells, in))
         return error;
@@ -116,7 +124,6 @@ RowError AnnualPlanner::plan(const RowCells &cells, std::span<PlanValue> values,
     // sum; the year-capped one apart, as the months reach its cap.
     const int monthsHere = in.monthsWorked + in.months;
     std::array<Cents, cents::kDeductionItems> items{};
-    std::array<bool, cents::kDeductionItems> over{};
     for (std::size_t i = 0; i < cents::kDeductionItems; ++i) {
         const auto cell = static_cast<PlanCell>(planCellIndex(kFirstDeductionCell) + i);
         if (cells[cell].blank())
@@ -132,7 +139,7 @@ RowError AnnualPlanner::plan(const RowCells &cells, std::span<PlanValue> values,
     // Not both: the person takes the one worth more, as at the settlement.
     Cents &mortgage = items[static_cast<std::size_t>(DeductionItem::MortgageInterest)];
     Cents &rent = items[static_cast<std::size_t>(DeductionItem::HousingRent)];
-    const bool bothHousing = mortgage > 0 && rent > 0;
+    bothHousing = mortgage > 0 && rent > 0;
     if (bothHousing)
         (rent > mortgage ? mortgage : rent) = 0;
     for (std::size_t i = 0; i < cents::kDeductionItems; ++i) {
@@ -143,7 +150,16 @@ RowError AnnualPlanner::plan(const RowCells &cells, std::span<PlanValue> values,
             in.additional += items[i];
         }
     }
+    return {};
+}
 
+RowError AnnualPlanner::plan(const RowCells &cells, std::span<PlanValue> values, Sums &sums) const {
+    cents::AnnualInputs2019 in;
+    std::array<bool, cents::kDeductionItems> over{};
+    bool bothHousing = false;
+    if (const RowError error = read(cells, in, over, bothHousing))
+        return error;
+    const int monthsHere = in.monthsWorked + in.months;
     const cents::AnnualPlan2019 plan = cents::planAnnual2019(in);
     const cents::Settlement2019 settlement = cents::settle2019(in, plan, year_);
     auto value = values.begin();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/cents_engine/annual_plan_2019.h"
 #include "core/cents_engine/deduction_caps.h"
 #include "payroll/plan/plan_columns.h"
 #include "payroll/plan/row_planner.h"
@@ -60,7 +61,14 @@ class AnnualPlanner {
 
     RowError plan(const RowCells &cells, std::span<PlanValue> values, Sums &sums) const;
 
+    // The amounts of a row as plan() reads them, each deduction cut to its
+    // cap; or why a cell cannot be read.
+    RowError readInputs(const RowCells &cells, cents::AnnualInputs2019 &in) const;
+
   private:
+    RowError read(const RowCells &cells, cents::AnnualInputs2019 &in,
+                  std::array<bool, cents::kDeductionItems> &over, bool &bothHousing) const;
+
     // What an item may be of the year, found once: kUnchecked for an item
     // not capped (or capped for each child, whom the payroll does not
     // count), else the cap of a month, or of the year where capYear_.
