@@ -1,8 +1,10 @@
 #include "core/cents_engine/schedules.h"
 #include "window/application.h"
 #include "window/command_line.h"
+#include "window/payroll_view/payroll_pane.h"
 #include "window/tovanic.h"
 #include "window/translation.h"
+#include "window/year_planner/payroll_link.h"
 #include "window/year_planner/year_planner.h"
 
 #include <QApplication>
@@ -22,6 +24,8 @@ int main(int argc, char *argv[]) {
         const QByteArray name = chosen.rules.toUtf8();
         tovanic::planner::YearPlanner window(
             name.isEmpty() ? nullptr : tovanic::cents::findRules(name.toStdString()));
+        auto *payroll = new tovanic::PayrollPane;
+        tovanic::planner::linkPayrollPane(window, *payroll);
         window.show();
         return app.exec();
     }

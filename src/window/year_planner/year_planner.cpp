@@ -206,6 +206,7 @@ void YearPlanner::setRules(const cents::Rules &rules) {
     buildInputs();
     buildResults();
     replan();
+    emit rulesChanged(rules_);
 }
 
 void YearPlanner::buildInputs() {
@@ -335,6 +336,16 @@ void YearPlanner::setInput(PlanCell cell, const QString &text) {
     }
 }
 
+void YearPlanner::setInputs(const InputTexts &texts) {
+    texts_ = texts;
+    for (std::size_t index = 0; index < texts_.size(); ++index)
+        if (fields_[index]) {
+            const QSignalBlocker quiet(fields_[index]);
+            fields_[index]->setText(QString::fromStdString(texts_[index]));
+        }
+    replan();
+}
+
 QString YearPlanner::input(PlanCell cell) const {
     return QString::fromStdString(texts_[planCellIndex(cell)]);
 }
@@ -358,7 +369,13 @@ void YearPlanner::addPayrollPane(QWidget *pane) {
     auto *box = new QGroupBox(QStringLiteral("工资表"));
     auto *layout = new QVBoxLayout(box);
     layout->addWidget(pane);
-    outer_->addWidget(box);
+    // In a scroll area of its own, which asks for little height: the window
+    // still fits a small screen, where the pane is scrolled.
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(box);
+    outer_->addWidget(scroll);
     outer_->setStretchFactor(1, 1);
 }
 

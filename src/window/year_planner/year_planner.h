@@ -40,6 +40,8 @@ class YearPlanner : public QMainWindow {
     // The text of an input, as a payroll's row would hold it.
     void setInput(payroll::PlanCell cell, const QString &text);
     QString input(payroll::PlanCell cell) const;
+    // Every input at once, planned once: a payroll's row chosen.
+    void setInputs(const InputTexts &texts);
 
     // The widgets of the window, for those who drive it: the field of an
     // input and the words beside it (nullptr when the rules do not read it),
@@ -58,6 +60,10 @@ class YearPlanner : public QMainWindow {
     // The folder a payroll was last opened from or saved to.
     QString lastFolder() const;
     void setLastFolder(const QString &folder);
+
+  signals:
+    // Another schedule was chosen, in the window or by setRules.
+    void rulesChanged(const tovanic::cents::Rules *rules);
 
   protected:
     void showEvent(QShowEvent *event) override;
