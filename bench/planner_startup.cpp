@@ -3,6 +3,8 @@
 // frame is on the screen, printing the wall clock at that moment
 // (microseconds since the epoch), as tovanic_startup does for the others. A
 // program of its own, so that the others do not load Qt Charts.
+#include "window/payroll_view/payroll_pane.h"
+#include "window/year_planner/payroll_link.h"
 #include "window/year_planner/year_planner.h"
 
 #include <QApplication>
@@ -42,6 +44,8 @@ class FirstFrame : public QObject {
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     tovanic::planner::YearPlanner window(tovanic::cents::findRules("2019"));
+    // With its payroll pane, as tovanic --rules opens it.
+    tovanic::planner::linkPayrollPane(window, *new tovanic::PayrollPane);
     FirstFrame firstFrame;
     window.installEventFilter(&firstFrame);
     window.show();
