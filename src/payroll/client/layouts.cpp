@@ -3,6 +3,7 @@
 #include "payroll/text/utf8.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 
 namespace tovanic::payroll::client {
@@ -12,161 +13,87 @@ namespace {
 using F = Field;
 constexpr bool kRequired = true;
 
-// The wage template as the client has grown it. Each version is its own
-// table, as the client lays it out; they are matched by name, never by
-// place, so that an inserted column moves nothing. The current one, from
-// 2022-12-26, with 累计个人养老金:
-constexpr Column kWages30[] = {
-    {"工号", F::JobNumber},
-    {"姓名", F::Name, kRequired},
-    {"证件类型", F::IdType, kRequired},
-    {"证件号码", F::IdNumber, kRequired},
-    {"本期收入", F::Income},
-    {"本期免税收入", F::TaxFree},
-    {"基本养老保险费", F::Pension},
-    {"基本医疗保险费", F::Medical},
-    {"失业保险费", F::Unemployment},
-    {"住房公积金", F::HousingFund},
-    {"累计子女教育", F::ChildEducation},
-    {"累计继续教育", F::ContinuingEducation},
-    {"累计住房贷款利息", F::MortgageInterest},
-    {"累计住房租金", F::Rent},
-    {"累计赡养老人", F::ElderlyCare},
-    {"累计3岁以下婴幼儿照护", F::InfantCare},
-    {"累计个人养老金", F::PrivatePension},
-    {"企业(职业)年金", F::Annuity},
-    {"商业健康保险", F::HealthInsurance},
-    {"税延养老保险", F::DeferredPension},
-    {"公务交通费用", F::None},
-    {"通讯费用", F::None},
-    {"律师办案费用", F::None},
-    {"住房公积金和年金调整", F::None},
-    {"西藏附加减除费用", F::None},
-    {"其他", F::Other},
-    {"准予扣除的捐赠额", F::Donation},
-    {"减免税额", F::None},
-    {"协定减免", F::None},
-    {"备注", F::None},
+// The wage template as the client has grown it, one row a column with the
+// versions (by their number of columns: 22 of 2019, 24, 28, 29, 30 from
+// 2022-12-26 with 累计个人养老金) that have it, in the client's order. They
+// are matched by name, never by place, so that an inserted column moves
+// nothing.
+constexpr int kWageVersions[] = {22, 24, 28, 29, 30};
+using Versions = unsigned;
+constexpr Versions in(int columns) {
+    Versions bit = 1;
+    for (const int version : kWageVersions) {
+        if (version == columns)
+            return bit;
+        bit <<= 1;
+    }
+    return 0;
+}
+// That version and those after it.
+constexpr Versions since(int columns) {
+    Versions versions = 0;
+    for (const int version : kWageVersions)
+        if (version >= columns)
+            versions |= in(version);
+    return versions;
+}
+constexpr Versions kEvery = since(22);
+
+struct WageColumn {
+    Column column;
+    Versions versions;
+};
+constexpr WageColumn kWageColumns[] = {
+    {{"工号", F::JobNumber}, kEvery},
+    {{"姓名", F::Name, kRequired}, kEvery},
+    {{"证件类型", F::IdType, kRequired}, kEvery},
+    {{"证件号码", F::IdNumber, kRequired}, kEvery},
+    {{"本期收入", F::Income}, kEvery},
+    {{"本期免税收入", F::TaxFree}, kEvery},
+    {{"基本养老保险费", F::Pension}, kEvery},
+    {{"基本医疗保险费", F::Medical}, kEvery},
+    {{"失业保险费", F::Unemployment}, kEvery},
+    {{"住房公积金", F::HousingFund}, kEvery},
+    {{"累计子女教育", F::ChildEducation}, kEvery},
+    {{"累计继续教育", F::ContinuingEducation}, kEvery},
+    {{"累计住房贷款利息", F::MortgageInterest}, kEvery},
+    {{"累计住房租金", F::Rent}, kEvery},
+    {{"累计赡养老人", F::ElderlyCare}, kEvery},
+    {{"累计3岁以下婴幼儿照护", F::InfantCare}, since(29)},
+    {{"累计个人养老金", F::PrivatePension}, since(30)},
+    {{"企业(职业)年金", F::Annuity}, kEvery},
+    {{"商业健康保险", F::HealthInsurance}, kEvery},
+    {{"税延养老保险", F::DeferredPension}, kEvery},
+    {{"公务交通费用", F::None}, since(28)},
+    {{"通讯费用", F::None}, since(28)},
+    {{"律师办案费用", F::None}, since(28)},
+    {{"住房公积金调整", F::None}, in(24) | in(28) | in(29)},
+    {{"住房公积金和年金调整", F::None}, since(30)},
+    {{"西藏附加减除费用", F::None}, since(28)},
+    {{"其他", F::Other}, kEvery},
+    {{"准予扣除的捐赠额", F::Donation}, kEvery},
+    {{"减免税额", F::None}, kEvery},
+    {{"协定减免", F::None}, since(24)},
+    {{"备注", F::None}, kEvery},
 };
 
-// Before 累计个人养老金.
-constexpr Column kWages29[] = {
-    {"工号", F::JobNumber},
-    {"姓名", F::Name, kRequired},
-    {"证件类型", F::IdType, kRequired},
-    {"证件号码", F::IdNumber, kRequired},
-    {"本期收入", F::Income},
-    {"本期免税收入", F::TaxFree},
-    {"基本养老保险费", F::Pension},
-    {"基本医疗保险费", F::Medical},
-    {"失业保险费", F::Unemployment},
-    {"住房公积金", F::HousingFund},
-    {"累计子女教育", F::ChildEducation},
-    {"累计继续教育", F::ContinuingEducation},
-    {"累计住房贷款利息", F::MortgageInterest},
-    {"累计住房租金", F::Rent},
-    {"累计赡养老人", F::ElderlyCare},
-    {"累计3岁以下婴幼儿照护", F::InfantCare},
-    {"企业(职业)年金", F::Annuity},
-    {"商业健康保险", F::HealthInsurance},
-    {"税延养老保险", F::DeferredPension},
-    {"公务交通费用", F::None},
-    {"通讯费用", F::None},
-    {"律师办案费用", F::None},
-    {"住房公积金调整", F::None},
-    {"西藏附加减除费用", F::None},
-    {"其他", F::Other},
-    {"准予扣除的捐赠额", F::Donation},
-    {"减免税额", F::None},
-    {"协定减免", F::None},
-    {"备注", F::None},
-};
-
-// Before the deduction for infants (2022).
-constexpr Column kWages28[] = {
-    {"工号", F::JobNumber},
-    {"姓名", F::Name, kRequired},
-    {"证件类型", F::IdType, kRequired},
-    {"证件号码", F::IdNumber, kRequired},
-    {"本期收入", F::Income},
-    {"本期免税收入", F::TaxFree},
-    {"基本养老保险费", F::Pension},
-    {"基本医疗保险费", F::Medical},
-    {"失业保险费", F::Unemployment},
-    {"住房公积金", F::HousingFund},
-    {"累计子女教育", F::ChildEducation},
-    {"累计继续教育", F::ContinuingEducation},
-    {"累计住房贷款利息", F::MortgageInterest},
-    {"累计住房租金", F::Rent},
-    {"累计赡养老人", F::ElderlyCare},
-    {"企业(职业)年金", F::Annuity},
-    {"商业健康保险", F::HealthInsurance},
-    {"税延养老保险", F::DeferredPension},
-    {"公务交通费用", F::None},
-    {"通讯费用", F::None},
-    {"律师办案费用", F::None},
-    {"住房公积金调整", F::None},
-    {"西藏附加减除费用", F::None},
-    {"其他", F::Other},
-    {"准予扣除的捐赠额", F::Donation},
-    {"减免税额", F::None},
-    {"协定减免", F::None},
-    {"备注", F::None},
-};
-
-// Before the allowances of particular trades and regions.
-constexpr Column kWages24[] = {
-    {"工号", F::JobNumber},
-    {"姓名", F::Name, kRequired},
-    {"证件类型", F::IdType, kRequired},
-    {"证件号码", F::IdNumber, kRequired},
-    {"本期收入", F::Income},
-    {"本期免税收入", F::TaxFree},
-    {"基本养老保险费", F::Pension},
-    {"基本医疗保险费", F::Medical},
-    {"失业保险费", F::Unemployment},
-    {"住房公积金", F::HousingFund},
-    {"累计子女教育", F::ChildEducation},
-    {"累计继续教育", F::ContinuingEducation},
-    {"累计住房贷款利息", F::MortgageInterest},
-    {"累计住房租金", F::Rent},
-    {"累计赡养老人", F::ElderlyCare},
-    {"企业(职业)年金", F::Annuity},
-    {"商业健康保险", F::HealthInsurance},
-    {"税延养老保险", F::DeferredPension},
-    {"住房公积金调整", F::None},
-    {"其他", F::Other},
-    {"准予扣除的捐赠额", F::Donation},
-    {"减免税额", F::None},
-    {"协定减免", F::None},
-    {"备注", F::None},
-};
-
-// The first, of 2019.
-constexpr Column kWages22[] = {
-    {"工号", F::JobNumber},
-    {"姓名", F::Name, kRequired},
-    {"证件类型", F::IdType, kRequired},
-    {"证件号码", F::IdNumber, kRequired},
-    {"本期收入", F::Income},
-    {"本期免税收入", F::TaxFree},
-    {"基本养老保险费", F::Pension},
-    {"基本医疗保险费", F::Medical},
-    {"失业保险费", F::Unemployment},
-    {"住房公积金", F::HousingFund},
-    {"累计子女教育", F::ChildEducation},
-    {"累计继续教育", F::ContinuingEducation},
-    {"累计住房贷款利息", F::MortgageInterest},
-    {"累计住房租金", F::Rent},
-    {"累计赡养老人", F::ElderlyCare},
-    {"企业(职业)年金", F::Annuity},
-    {"商业健康保险", F::HealthInsurance},
-    {"税延养老保险", F::DeferredPension},
-    {"其他", F::Other},
-    {"准予扣除的捐赠额", F::Donation},
-    {"减免税额", F::None},
-    {"备注", F::None},
-};
+// The columns of one version of the wage template.
+template <int Columns> constexpr auto wageTemplateColumns() {
+    std::array<Column, Columns> columns{};
+    std::size_t k = 0;
+    for (const WageColumn &wage : kWageColumns)
+        if (wage.versions & in(Columns))
+            columns[k++] = wage.column;
+    // A version has as many columns as its number says, or the table is wrong.
+    if (k != Columns)
+        throw "a version of the wage template lacks columns or has too many";
+    return columns;
+}
+constexpr auto kWages30 = wageTemplateColumns<30>();
+constexpr auto kWages29 = wageTemplateColumns<29>();
+constexpr auto kWages28 = wageTemplateColumns<28>();
+constexpr auto kWages24 = wageTemplateColumns<24>();
+constexpr auto kWages22 = wageTemplateColumns<22>();
 
 constexpr Column kBonus[] = {
     {"工号", F::JobNumber},
