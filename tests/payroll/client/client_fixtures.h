@@ -25,6 +25,38 @@
 #include <xlsxwriter.h>
 #include <zip.h>
 
+// The wage template of today, as the client writes its header.
+inline const QStringList kWages30 = {"工号",
+                                     "*姓名",
+                                     "*证件类型",
+                                     "*证件号码",
+                                     "本期收入",
+                                     "本期免税收入",
+                                     "基本养老保险费",
+                                     "基本医疗保险费",
+                                     "失业保险费",
+                                     "住房公积金",
+                                     "累计子女教育",
+                                     "累计继续教育",
+                                     "累计住房贷款利息",
+                                     "累计住房租金",
+                                     "累计赡养老人",
+                                     "累计3岁以下婴幼儿照护",
+                                     "累计个人养老金",
+                                     "企业(职业)年金",
+                                     "商业健康保险",
+                                     "税延养老保险",
+                                     "公务交通费用",
+                                     "通讯费用",
+                                     "律师办案费用",
+                                     "住房公积金和年金调整",
+                                     "西藏附加减除费用",
+                                     "其他",
+                                     "准予扣除的捐赠额",
+                                     "减免税额",
+                                     "协定减免",
+                                     "备注"};
+
 using Rows = QList<QStringList>;
 
 // A sheet of rows. A cell that reads as a number is written as one, unless
