@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +24,17 @@ inline constexpr struct DigitPairs {
     }
 } kDigitPairs;
 
+// 1, 10, ... 10^19.
+inline constexpr std::array<std::uint64_t, 20> kPowersOfTen = [] {
+    std::array<std::uint64_t, 20> powers{};
+    std::uint64_t power = 1;
+    for (std::uint64_t &each : powers) {
+        each = power;
+        power *= 10;
+    }
+    return powers;
+}();
+
 // Writes a magnitude of cents (a 64- or 128-bit unsigned integer), after a
 // minus sign if `negative`, at `at` and returns where it ends. Inlined: a
 // row's plan writes ten to twenty amounts.
@@ -33,8 +46,16 @@ template <class Magnitude>
     Magnitude yuan = magnitude / 100;
     const auto cents = static_cast<unsigned>(magnitude % 100);
     int digits = 1;
-    for (Magnitude power = 10; digits < 39 && yuan >= power; power *= 10)
-        ++digits;
+    if constexpr (sizeof(Magnitude) <= sizeof(std::uint64_t)) {
+        // From the bits, at most one too many, without a loop: a row writes
+        // twenty amounts.
+        const std::uint64_t odd = static_cast<std::uint64_t>(yuan) | 1; // as many digits
+        digits = (static_cast<int>(std::bit_width(odd)) * 1233 >> 12) + 1;
+        digits -= odd < kPowersOfTen[static_cast<std::size_t>(digits - 1)] ? 1 : 0;
+    } else {
+        for (Magnitude power = 10; digits < 39 && yuan >= power; power *= 10)
+            ++digits;
+    }
     char *const point = at + digits;
     char *p = point; // the digits of the yuan from the last ones backwards
     while (yuan >= 100) {
