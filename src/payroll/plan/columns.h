@@ -53,9 +53,14 @@ class PayrollColumns {
     // cellAt(column).
     template <class CellAt> RowCells cells(const CellAt &cellAt) const {
         RowCells cells; // empty but for the columns the input has, few of many
+        fill(cells, cellAt);
+        return cells;
+    }
+    // The same into `cells`, whose other cells stay as they were: the rows
+    // of a batch reuse theirs, the absent columns' cells made empty once.
+    template <class CellAt> void fill(RowCells &cells, const CellAt &cellAt) const {
         for (std::size_t i = 0; i < foundCount_; ++i)
             cells.cells[found_[i]] = cellAt(columns_[found_[i]]);
-        return cells;
     }
 
   private:
