@@ -86,11 +86,12 @@ char *putPlanValue(char *at, const PlanValue &value) {
 
 void appendPlanFields(std::string &line, std::span<const PlanValue> values, char separator) {
     // The columns in a buffer of their own, and that appended at once.
-    char columns[kMostPlanFieldBytes];
+    char columns[kMostPlanFieldBytes + kCentsRoomSlack];
     char *at = columns;
     for (const PlanValue &value : values) {
         *at++ = separator;
-        at = putValue(at, value);
+        at = value.kind == PlanValue::Kind::Cents ? putCentsInRoom(at, value.whole)
+                                                  : putValue(at, value);
     }
     *at++ = '\n';
     line.append(columns, at);

@@ -84,7 +84,7 @@ template <RowPlanner Planner> class BatchPlanner {
         else
             batch.planned.formats = records.formats; // the kept dates' formats are the records'
 
-        RowCells cells; // the rows' in turn: only the input's columns change
+        RowCells cells;            // the rows' in turn: only the input's columns change
         std::size_t nextError = 0; // of records.errors
         for (std::size_t i = 0; i < records.size(); ++i) {
             while (nextError < records.errors.size() && records.errors[nextError].record < i)
@@ -110,7 +110,8 @@ template <RowPlanner Planner> class BatchPlanner {
         const CsvFields *fields;           // of a text
         std::span<const StoredCell> cells; // of a workbook
         std::size_t size() const { return fields ? fields->fieldCount() : cells.size(); }
-        Cell operator[](std::size_t k) const {
+        // Inlined: a cell returned through memory is read back before it is written.
+        [[gnu::always_inline]] Cell operator[](std::size_t k) const {
             return fields ? Cell{CellKind::Field, fields->field(k), 0} : records.cell(cells[k]);
         }
         bool blank() const {
