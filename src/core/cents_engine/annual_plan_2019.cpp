@@ -292,7 +292,7 @@ void withhold(const AnnualInputs2019 &in, std::span<const Cents> wages,
                                 : in.firstJob        ? kMonthlyAllowance2019 * ofYear
                                                      : kMonthlyAllowance2019 * here;
         const Cents taxable = std::max<Cents>(0, income - allowance - deductionsOfMonths(in, here));
-        const Cents due = std::max<Cents>(0, annualTax2019(taxable) - withheld);
+        const Cents due = std::max<Cents>(0, roundHundredths(exactAnnualTax(taxable)) - withheld);
         withholding[i] = due;
         withheld += due;
     }
@@ -308,27 +308,38 @@ std::vector<Cents> withholdMonths2019(const AnnualInputs2019 &in, std::span<cons
 
 AnnualPlan2019 planAnnual2019(const AnnualInputs2019 &in) {
     assert(in.months >= 1 && in.months <= 12);
-    AnnualPlan2019 plan;
-    plan.bonus = optimalBonus2019(in);
-    const Cents rest = in.pay - plan.bonus;
-    plan.wage = rest / in.months;
-    plan.centMoreMonths = static_cast<int>(rest % in.months);
+    const Cents bonus = optimalBonus2019(in);
+    const Cents rest = in.pay - bonus;
+    const Cents wage = rest / in.months;
+    const auto centMoreMonths = static_cast<int>(rest % in.months);
     // On the stack: a payroll plans a row after another.
     std::array<Cents, 12> wages{};
     const auto months = static_cast<std::size_t>(in.months);
     for (std::size_t i = 0; i < months; ++i)
-        wages[i] = plan.wage + (i < static_cast<std::size_t>(plan.centMoreMonths) ? 1 : 0);
-    withhold(in, std::span<const Cents>(wages.data(), months), plan.withholding);
+        wages[i] = wage + (i < static_cast<std::size_t>(centMoreMonths) ? 1 : 0);
+    std::array<Cents, 12> withholding{};
+    withhold(in, std::span<const Cents>(wages.data(), months), withholding);
+    Cents monthsWithheld = 0;
     for (std::size_t i = 0; i < months; ++i)
-        plan.monthsWithheld += plan.withholding[i];
-    plan.comprehensiveTax = annualTax2019(annualTaxable2019(in, plan.bonus));
-    plan.bonusTax = separateBonusTax2019(plan.bonus);
+        monthsWithheld += withholding[i];
+    const Cents base = taxableBase(in);
+    const Cents comprehensiveTax = roundHundredths(exactAnnualTax(base - bonus));
+    const Cents bonusTax = roundHundredths(exactBonusTax(bonus));
     const Cents withheld = in.withheld + in.otherWithheld;
-    plan.total = plan.comprehensiveTax - withheld + plan.bonusTax;
-    plan.paidBonusTax = separateBonusTax2019(in.paidBonus);
-    plan.foldedTotal = annualTax2019(annualTaxable2019(in, 0)) - withheld;
-    plan.saving = plan.foldedTotal - plan.total;
-    return plan;
+    const Cents total = comprehensiveTax - withheld + bonusTax;
+    const Cents foldedTotal = roundHundredths(exactAnnualTax(base)) - withheld;
+    // Made whole at once, each member once: a plan is made for every row.
+    return AnnualPlan2019{bonus,
+                          wage,
+                          centMoreMonths,
+                          withholding,
+                          monthsWithheld,
+                          comprehensiveTax,
+                          bonusTax,
+                          total,
+                          roundHundredths(exactBonusTax(in.paidBonus)),
+                          foldedTotal,
+                          foldedTotal - total};
 }
 
 } // namespace tovanic::cents

@@ -44,9 +44,11 @@ Settlement2019 settle2019(const AnnualInputs2019 &in, const AnnualPlan2019 &plan
             settlement.exemption = SettlementExemption::DueAtMost;
     }
     // Folded, the bonus and those paid are wages of the year.
-    const Cents folded =
-        std::max<Cents>(0, yearIncome2019(in, 0) + in.paidBonus - settlementDeductions2019(in));
-    settlement.foldedTax = annualTax2019(folded);
+    // With none paid, that is the plan's year with no bonus.
+    settlement.foldedTax =
+        in.paidBonus == 0 ? plan.foldedTotal + in.withheld + in.otherWithheld
+                          : annualTax2019(std::max<Cents>(0, yearIncome2019(in, 0) + in.paidBonus -
+                                                                 settlementDeductions2019(in)));
     settlement.cheaper =
         settlement.foldedTax < settlement.tax ? BonusTaxation::Folded : BonusTaxation::Apart;
     return settlement;

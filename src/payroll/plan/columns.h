@@ -66,7 +66,7 @@ class PayrollColumns {
             Cell &to = cells.cells[found_[i]];
             to.kind = cell.kind;
             to.format = cell.format;
-            to.text = cell.text;
+            to.text = std::string_view(cell.text.data(), cell.text.size());
             to.number = cell.number;
         }
     }
