@@ -86,8 +86,9 @@ inline constexpr std::size_t kCentsRoomSlack = 16;
 // putCents for a buffer with kCentsRoomSlack bytes of room after the
 // amount, which it may overwrite: below 10^8 yuan, the eight digits made at
 // once in a register (two halves of four, four pairs, eight digits, each a
-// lane) and the leading zeros shifted out, so that neither the varying
-// number of digits nor a store read back in parts costs a stall.
+// lane) and the leading zeros, counted there, shifted out, so that neither
+// the varying number of digits nor a store read back in parts costs a
+// stall.
 inline char *putCentsInRoom(char *at, std::int64_t amount) {
     const auto bits = static_cast<std::uint64_t>(amount);
     const std::uint64_t magnitude = amount < 0 ? 0 - bits : bits;
@@ -97,18 +98,18 @@ inline char *putCentsInRoom(char *at, std::int64_t amount) {
     at += amount < 0 ? 1 : 0;
     const auto yuan = static_cast<std::uint32_t>(magnitude / 100);
     const auto cents = static_cast<unsigned>(magnitude % 100);
-    const std::uint32_t odd = yuan | 1; // as many digits
-    int digits = (static_cast<int>(std::bit_width(odd)) * 1233 >> 12) + 1;
-    digits -= odd < kPowersOfTen[static_cast<std::size_t>(digits - 1)] ? 1 : 0;
     // The first digits in the lowest lanes, as they are stored.
     const std::uint64_t halves = yuan / 10000 | static_cast<std::uint64_t>(yuan % 10000) << 32;
     const std::uint64_t hundreds = (halves * 5243 >> 19) & 0x0000007F0000007F;
     const std::uint64_t pairs = hundreds | (halves - hundreds * 100) << 16;
     const std::uint64_t tens = (pairs * 103 >> 10) & 0x000F000F000F000F;
-    const std::uint64_t text = (tens | (pairs - tens * 10) << 8) + 0x3030303030303030;
-    const std::uint64_t shown = text >> (8 * (8 - digits));
+    const std::uint64_t lanes = tens | (pairs - tens * 10) << 8;
+    // The leading zeros are the lowest lanes that are 0; the units' is
+    // shown even so.
+    const int zeros = std::countr_zero(lanes | std::uint64_t{1} << 56) >> 3;
+    const std::uint64_t shown = (lanes + 0x3030303030303030) >> (8 * zeros);
     std::memcpy(at, &shown, 8);
-    at += digits;
+    at += 8 - zeros;
     *at = '.';
     std::memcpy(at + 1, kDigitPairs.text + 2 * cents, 2);
     return at + 3;
