@@ -277,21 +277,27 @@ Cents optimalBonus2019(const AnnualInputs2019 &in) {
 
 namespace {
 
-// withholdMonths2019 into `withholding`, a month for each wage.
+// withholdMonths2019 into `withholding`, a month for each wage. The
+// allowance and the deductions of the months so far grow a month's worth
+// at a time rather than being multiplied out each month.
 void withhold(const AnnualInputs2019 &in, std::span<const Cents> wages,
               std::span<Cents> withholding) {
     Cents income = in.wagesPaid;
     Cents withheld = in.withheld;
-    int here = in.monthsWorked;  // months here so far
-    int ofYear = 12 - in.months; // months of the year so far
+    const int here = in.monthsWorked; // months here before the first left
+    const Cents monthly = in.special + in.additional;
+    Cents allowance = in.lowIncomeLastYear ? kYearAllowance2019
+                      : in.firstJob        ? kMonthlyAllowance2019 * (12 - in.months)
+                                           : kMonthlyAllowance2019 * here;
+    const Cents allowanceStep = in.lowIncomeLastYear ? 0 : kMonthlyAllowance2019;
+    Cents deductions = monthly * here;
+    Cents capped = in.yearCapped * here; // before its cap
     for (std::size_t i = 0; i < wages.size(); ++i) {
         income += wages[i];
-        ++here;
-        ++ofYear;
-        const Cents allowance = in.lowIncomeLastYear ? kYearAllowance2019
-                                : in.firstJob        ? kMonthlyAllowance2019 * ofYear
-                                                     : kMonthlyAllowance2019 * here;
-        const Cents taxable = std::max<Cents>(0, income - allowance - deductionsOfMonths(in, here));
+        allowance += allowanceStep;
+        deductions += monthly;
+        capped += in.yearCapped;
+        const Cents taxable = income - allowance - deductions - std::min(capped, in.yearCap);
         const Cents due = std::max<Cents>(0, roundHundredths(exactAnnualTax(taxable)) - withheld);
         withholding[i] = due;
         withheld += due;
