@@ -17,27 +17,32 @@ constexpr ExemptionYears kExemptionYears[] = {
 };
 // clang-format on
 
-const ExemptionYears *exemptionIn(int year) {
+} // namespace
+
+const ExemptionYears *exemptionYearsOf(int year) {
     for (const ExemptionYears &years : kExemptionYears)
         if (year >= years.first && year <= years.last)
             return &years;
     return nullptr;
 }
 
-} // namespace
-
 std::span<const ExemptionYears> exemptionYears() {
     return kExemptionYears;
 }
 
 Settlement2019 settle2019(const AnnualInputs2019 &in, const AnnualPlan2019 &plan, int year) {
+    return settle2019(in, plan, exemptionYearsOf(year));
+}
+
+Settlement2019 settle2019(const AnnualInputs2019 &in, const AnnualPlan2019 &plan,
+                          const ExemptionYears *years) {
     Settlement2019 settlement;
     settlement.tax = plan.comprehensiveTax + plan.bonusTax + plan.paidBonusTax;
     settlement.prepaid =
         in.withheld + plan.monthsWithheld + plan.bonusTax + plan.paidBonusTax + in.otherWithheld;
     settlement.due = settlement.tax - settlement.prepaid;
     // A refund is had only by settling; nothing due is at most 400 due.
-    if (const ExemptionYears *years = exemptionIn(year); years && settlement.due >= 0) {
+    if (years && settlement.due >= 0) {
         if (settlement.due > 0 && yearIncome2019(in, plan.bonus) <= years->income)
             settlement.exemption = SettlementExemption::IncomeAtMost;
         else if (settlement.due <= years->due)

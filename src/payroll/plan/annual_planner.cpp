@@ -96,7 +96,8 @@ PlanText exemptionText(cents::SettlementExemption exemption) {
 
 AnnualPlanner::AnnualPlanner(bool foldBonus, int year)
     : foldBonus_(foldBonus || year > lastSeparateBonusYear()),
-      separateOver_(year > lastSeparateBonusYear()), year_(year) {
+      separateOver_(year > lastSeparateBonusYear()), year_(year),
+      exemptions_(cents::exemptionYearsOf(year)) {
     for (std::size_t i = 0; i < cents::kDeductionItems; ++i) {
         const auto item = static_cast<DeductionItem>(i);
         const cents::DeductionCap *cap = cents::deductionCap(item, year);
@@ -164,7 +165,7 @@ RowError AnnualPlanner::plan(const RowCells &cells, std::span<PlanValue> values,
         return error;
     const int monthsHere = in.monthsWorked + in.months;
     const cents::AnnualPlan2019 plan = cents::planAnnual2019(in);
-    const cents::Settlement2019 settlement = cents::settle2019(in, plan, year_);
+    const cents::Settlement2019 settlement = cents::settle2019(in, plan, exemptions_);
     auto value = values.begin();
     *value++ = PlanValue::cents(plan.wage);
     *value++ = PlanValue::count(plan.centMoreMonths);
