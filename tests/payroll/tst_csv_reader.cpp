@@ -127,6 +127,15 @@ void TestCsvReader::recordsAndErrorsInAnyBlocks_data() {
         << QByteArray("a\n\r\n\nb\nc\n") << QByteArray("1:a\n4:b (after empty line 2)\n");
     QTest::newRow("UTF-8 text") << QByteArray("张三,\"李,四\"\n") << QByteArray("1:张三|李,四\n");
 
+    // Records longer than sixteen bytes, which are looked at sixteen at a time.
+    QTest::newRow("long record, fields across sixteen bytes")
+        << QByteArray("abcdefghijklmno,p,,qrstuvwxyz0123456789,\n")
+        << QByteArray("1:abcdefghijklmno|p||qrstuvwxyz0123456789|\n");
+    QTest::newRow("long record, a quoted field after sixteen bytes")
+        << QByteArray("abcdefghijklmnopq,\"r,s\",t\n") << QByteArray("1:abcdefghijklmnopq|r,s|t\n");
+    QTest::newRow("long record, a quote inside a field after sixteen bytes")
+        << QByteArray("abcdefghijklmnopq,ab\"c\n")
+        << QByteArray("1: error quote in unquoted field in field 1 after \"ab\"");
     QTest::newRow("quote inside an unquoted field")
         << QByteArray("x\nab\"c\"\n")
         << QByteArray("1:x\n2: error quote in unquoted field in field 0 after \"ab\"");

@@ -30,6 +30,9 @@ void TestPayrollSums::centsWithTwoDecimals_data() {
     QTest::newRow("odd digit count") << qint64(123456789) << QByteArray("1234567.89");
     QTest::newRow("negative") << qint64(-1234) << QByteArray("-12.34");
     QTest::newRow("negative cent") << qint64(-5) << QByteArray("-0.05");
+    QTest::newRow("eight digits of yuan") << qint64(9999999999) << QByteArray("99999999.99");
+    QTest::newRow("nine digits of yuan") << qint64(10000000000) << QByteArray("100000000.00");
+    QTest::newRow("a power of ten") << qint64(-100000000) << QByteArray("-1000000.00");
     QTest::newRow("largest in a file") << qint64(kMaxCents) << QByteArray("999999999999.99");
     QTest::newRow("64-bit largest")
         << qint64(std::numeric_limits<std::int64_t>::max()) << QByteArray("92233720368547758.07");
@@ -43,6 +46,10 @@ void TestPayrollSums::centsWithTwoDecimals() {
     char line[2 + kMostCentsBytes] = "x,";
     const char *const end = putCents(line + 2, cents);
     QCOMPARE(QByteArray(line, end - line), "x," + text);
+    // The same in a buffer with room after it, which it may overwrite.
+    char room[2 + kMostCentsBytes + kCentsRoomSlack] = "x,";
+    const char *const roomEnd = putCentsInRoom(room + 2, cents);
+    QCOMPARE(QByteArray(room, roomEnd - room), "x," + text);
     CentsSum sum;
     sum.add(cents);
     QCOMPARE(QByteArray::fromStdString(sum.text()), text);

@@ -96,7 +96,7 @@ Cents unroundedOptimumBonus2019(const AnnualInputs2019 &in);
 // where the least saves less than a yuan against no bonus: the year's one
 // separate taxation is not spent on cents.
 //
-// Why a few thousand bonuses are enough. The year's taxable income is
+// Why a few dozen bonuses are enough. The year's taxable income is
 // T0 - b, T0 = yearIncome2019(in, 0) - settlementDeductions2019(in): the
 // deductions do not depend on b, whatever the months worked, so the taxable
 // income falls a cent with each cent of bonus. Cut [0, S] at every 12 x bound
@@ -111,7 +111,11 @@ Cents unroundedOptimumBonus2019(const AnnualInputs2019 &in);
 // value mod 100 after 100 cents). So tax(b + 100) - tax(b) = pb - pa cents
 // on the piece: where pb > pa every least of the piece lies within its
 // first 100 cents, where pb < pa within its last 100, and where pb = pa the
-// smallest least lies within its first 100.
+// smallest least lies within its first 100. And since 100 x tax(b) is the
+// unrounded tax plus 100 less the two residues, no b whose unrounded tax
+// passes 100 x least + 98 can reach the least: seeded with the least of the
+// cuts, the search walks a piece only while its unrounded tax stays below
+// that, a few dozen cents a row, the residues carried from cent to cent.
 Cents optimalBonus2019(const AnnualInputs2019 &in);
 
 // What each month withholds by the cumulative method, given the wages of the

@@ -17,36 +17,43 @@ constexpr ExemptionYears kExemptionYears[] = {
 };
 // clang-format on
 
-const ExemptionYears *exemptionIn(int year) {
+} // namespace
+
+const ExemptionYears *exemptionYearsOf(int year) {
     for (const ExemptionYears &years : kExemptionYears)
         if (year >= years.first && year <= years.last)
             return &years;
     return nullptr;
 }
 
-} // namespace
-
 std::span<const ExemptionYears> exemptionYears() {
     return kExemptionYears;
 }
 
 Settlement2019 settle2019(const AnnualInputs2019 &in, const AnnualPlan2019 &plan, int year) {
+    return settle2019(in, plan, exemptionYearsOf(year));
+}
+
+Settlement2019 settle2019(const AnnualInputs2019 &in, const AnnualPlan2019 &plan,
+                          const ExemptionYears *years) {
     Settlement2019 settlement;
     settlement.tax = plan.comprehensiveTax + plan.bonusTax + plan.paidBonusTax;
     settlement.prepaid =
         in.withheld + plan.monthsWithheld + plan.bonusTax + plan.paidBonusTax + in.otherWithheld;
     settlement.due = settlement.tax - settlement.prepaid;
     // A refund is had only by settling; nothing due is at most 400 due.
-    if (const ExemptionYears *years = exemptionIn(year); years && settlement.due >= 0) {
+    if (years && settlement.due >= 0) {
         if (settlement.due > 0 && yearIncome2019(in, plan.bonus) <= years->income)
             settlement.exemption = SettlementExemption::IncomeAtMost;
         else if (settlement.due <= years->due)
             settlement.exemption = SettlementExemption::DueAtMost;
     }
     // Folded, the bonus and those paid are wages of the year.
-    const Cents folded =
-        std::max<Cents>(0, yearIncome2019(in, 0) + in.paidBonus - settlementDeductions2019(in));
-    settlement.foldedTax = annualTax2019(folded);
+    // With none paid, that is the plan's year with no bonus.
+    settlement.foldedTax =
+        in.paidBonus == 0 ? plan.foldedTotal + in.withheld + in.otherWithheld
+                          : annualTax2019(std::max<Cents>(0, yearIncome2019(in, 0) + in.paidBonus -
+                                                                 settlementDeductions2019(in)));
     settlement.cheaper =
         settlement.foldedTax < settlement.tax ? BonusTaxation::Folded : BonusTaxation::Apart;
     return settlement;

@@ -30,6 +30,8 @@ struct ExemptionYears {
     std::string_view notice;
 };
 std::span<const ExemptionYears> exemptionYears();
+// Those of a tax year, or nullptr where no exemption holds.
+const ExemptionYears *exemptionYearsOf(int year);
 
 // What the settlement of the year will bring for a plan.
 struct Settlement2019 {
@@ -50,5 +52,9 @@ struct Settlement2019 {
 // The settlement of the plan of `in` for the tax year `year` (the
 // exemptions depend on it).
 Settlement2019 settle2019(const AnnualInputs2019 &in, const AnnualPlan2019 &plan, int year);
+// The same with the year's exemptions found once (exemptionYearsOf), as a
+// payroll of many rows does.
+Settlement2019 settle2019(const AnnualInputs2019 &in, const AnnualPlan2019 &plan,
+                          const ExemptionYears *years);
 
 } // namespace tovanic::cents

@@ -5,8 +5,12 @@
 #include "payroll/text/size_text.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tovanic::payroll {
 
@@ -74,7 +78,31 @@ bool CsvFields::parsePlain(std::string_view bytes) {
     const char *const begin = content.data();
     const char *const end = begin + content.size();
     const char *fieldBegin = begin;
-    for (const char *p = begin; p < end; ++p) {
+    const char *p = begin;
+#if defined(__SSE2__)
+    // Sixteen bytes at a look, the stops among them found at once: a
+    // record's bytes are most of what a row costs to read.
+    const __m128i separator = _mm_set1_epi8(separator_);
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    const __m128i carriageReturn = _mm_set1_epi8('\r');
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes16 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i separators = _mm_cmpeq_epi8(bytes16, separator);
+        const __m128i others = _mm_or_si128(_mm_cmpeq_epi8(bytes16, quote),
+                                            _mm_or_si128(_mm_cmpeq_epi8(bytes16, lineFeed),
+                                                         _mm_cmpeq_epi8(bytes16, carriageReturn)));
+        if (_mm_movemask_epi8(others) != 0)
+            return false;
+        for (auto found = static_cast<unsigned>(_mm_movemask_epi8(separators)); found != 0;
+             found &= found - 1) {
+            const char *const at = p + std::countr_zero(found);
+            fields_.emplace_back(fieldBegin, static_cast<std::size_t>(at - fieldBegin));
+            fieldBegin = at + 1;
+        }
+    }
+#endif
+    for (; p < end; ++p) {
         if (!stops_[static_cast<unsigned char>(*p)])
             continue;
         if (*p != separator_)

@@ -60,7 +60,10 @@ void appendCellShown(std::string &line, const Cell &cell, std::span<const Number
     format->shown.append(line, cell.number);
 }
 
-char *putPlanValue(char *at, const PlanValue &value) {
+namespace {
+
+// putPlanValue, inlined where a row's values are written.
+[[gnu::always_inline]] inline char *putValue(char *at, const PlanValue &value) {
     // Most values are cents: tested first, rather than through a table.
     if (value.kind == PlanValue::Kind::Cents)
         return putCents(at, value.whole);
@@ -75,13 +78,20 @@ char *putPlanValue(char *at, const PlanValue &value) {
     return at;
 }
 
+} // namespace
+
+char *putPlanValue(char *at, const PlanValue &value) {
+    return putValue(at, value);
+}
+
 void appendPlanFields(std::string &line, std::span<const PlanValue> values, char separator) {
     // The columns in a buffer of their own, and that appended at once.
-    char columns[kMostPlanFieldBytes];
+    char columns[kMostPlanFieldBytes + kCentsRoomSlack];
     char *at = columns;
     for (const PlanValue &value : values) {
         *at++ = separator;
-        at = putPlanValue(at, value);
+        at = value.kind == PlanValue::Kind::Cents ? putCentsInRoom(at, value.whole)
+                                                  : putValue(at, value);
     }
     *at++ = '\n';
     line.append(columns, at);

@@ -67,13 +67,14 @@ RowError readAmounts(const RowCells &cells, cents::AnnualInputs2019 &in) {
                 readMonthCount(cells[PlanCell::MonthsWorked], in.monthsWorked);
             error != AmountError::None)
             return RowError::badCell(PlanCell::MonthsWorked, error);
-    if (const AmountError error = readYesNo(cells[PlanCell::FirstJob], in.firstJob);
-        error != AmountError::None)
-        return RowError::badCell(PlanCell::FirstJob, error);
-    if (const AmountError error =
-            readYesNo(cells[PlanCell::LowIncomeLastYear], in.lowIncomeLastYear);
-        error != AmountError::None)
-        return RowError::badCell(PlanCell::LowIncomeLastYear, error);
+    // Most payrolls have neither: an empty cell is no.
+    if (const Cell &cell = cells[PlanCell::FirstJob]; !cell.blank())
+        if (const AmountError error = readYesNo(cell, in.firstJob); error != AmountError::None)
+            return RowError::badCell(PlanCell::FirstJob, error);
+    if (const Cell &cell = cells[PlanCell::LowIncomeLastYear]; !cell.blank())
+        if (const AmountError error = readYesNo(cell, in.lowIncomeLastYear);
+            error != AmountError::None)
+            return RowError::badCell(PlanCell::LowIncomeLastYear, error);
     if (in.firstJob && in.lowIncomeLastYear)
         return RowError::badCell(PlanCell::LowIncomeLastYear, AmountError::BothRules);
     return {};
@@ -95,7 +96,8 @@ PlanText exemptionText(cents::SettlementExemption exemption) {
 
 AnnualPlanner::AnnualPlanner(bool foldBonus, int year)
     : foldBonus_(foldBonus || year > lastSeparateBonusYear()),
-      separateOver_(year > lastSeparateBonusYear()), year_(year) {
+      separateOver_(year > lastSeparateBonusYear()), year_(year),
+      exemptions_(cents::exemptionYearsOf(year)) {
     for (std::size_t i = 0; i < cents::kDeductionItems; ++i) {
         const auto item = static_cast<DeductionItem>(i);
         const cents::DeductionCap *cap = cents::deductionCap(item, year);
@@ -124,10 +126,12 @@ RowError AnnualPlanner::read(const RowCells &cells, cents::AnnualInputs2019 &in,
     // sum; the year-capped one apart, as the months reach its cap.
     const int monthsHere = in.monthsWorked + in.months;
     std::array<Cents, cents::kDeductionItems> items{};
+    bool anyItem = false; // most rows have none: then nothing more is done with them
     for (std::size_t i = 0; i < cents::kDeductionItems; ++i) {
         const auto cell = static_cast<PlanCell>(planCellIndex(kFirstDeductionCell) + i);
         if (cells[cell].blank())
             continue;
+        anyItem = true;
         if (const AmountError error = readCents(cells[cell], items[i]); error != AmountError::None)
             return RowError::badCell(cell, error);
         if (cap_[i] == kUnchecked)
@@ -142,7 +146,7 @@ RowError AnnualPlanner::read(const RowCells &cells, cents::AnnualInputs2019 &in,
     bothHousing = mortgage > 0 && rent > 0;
     if (bothHousing)
         (rent > mortgage ? mortgage : rent) = 0;
-    for (std::size_t i = 0; i < cents::kDeductionItems; ++i) {
+    for (std::size_t i = 0; anyItem && i < cents::kDeductionItems; ++i) {
         if (capYear_[i]) {
             in.yearCapped = items[i];
             in.yearCap = cap_[i];
@@ -161,7 +165,7 @@ RowError AnnualPlanner::plan(const RowCells &cells, std::span<PlanValue> values,
         return error;
     const int monthsHere = in.monthsWorked + in.months;
     const cents::AnnualPlan2019 plan = cents::planAnnual2019(in);
-    const cents::Settlement2019 settlement = cents::settle2019(in, plan, year_);
+    const cents::Settlement2019 settlement = cents::settle2019(in, plan, exemptions_);
     auto value = values.begin();
     *value++ = PlanValue::cents(plan.wage);
     *value++ = PlanValue::count(plan.centMoreMonths);

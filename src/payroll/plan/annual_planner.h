@@ -2,6 +2,7 @@
 
 #include "core/cents_engine/annual_plan_2019.h"
 #include "core/cents_engine/deduction_caps.h"
+#include "core/cents_engine/settlement_2019.h"
 #include "payroll/plan/plan_columns.h"
 #include "payroll/plan/row_planner.h"
 #include "payroll/text/cents_text.h"
@@ -77,6 +78,7 @@ class AnnualPlanner {
     bool foldBonus_;
     bool separateOver_; // the year is after the last of a bonus taxed on its own
     int year_;
+    const cents::ExemptionYears *exemptions_; // of year_, found once
     std::array<Cents, cents::kDeductionItems> cap_{};
     std::array<bool, cents::kDeductionItems> capYear_{};
 };

@@ -113,6 +113,25 @@ struct Decimal {
 } // namespace
 
 AmountError readCents(std::string_view cell, Cents &cents) {
+    // Most cells are digits, a point and two more, as a payroll writes
+    // them: those short enough to be no more than kMaxCents, read here in
+    // one pass, anything else by readDecimal.
+    const std::size_t size = cell.size();
+    if (size >= 4 && size <= kMaxWholeDigits + 3 && cell[size - 3] == '.') {
+        std::uint64_t value = 0;
+        unsigned notDigit = 0;
+        for (std::size_t k = 0; k < size - 3; ++k) {
+            const unsigned digit = digitOf(cell[k]);
+            notDigit |= digit > 9 ? 1 : 0;
+            value = value * 10 + digit;
+        }
+        const unsigned tens = digitOf(cell[size - 2]);
+        const unsigned units = digitOf(cell[size - 1]);
+        if ((notDigit | (tens > 9 ? 1 : 0) | (units > 9 ? 1 : 0)) == 0) {
+            cents = static_cast<Cents>(value * 100 + tens * 10 + units);
+            return AmountError::None;
+        }
+    }
     const Decimal read = readDecimal(cell);
     if (!read.plain)
         return AmountError::NotCents;

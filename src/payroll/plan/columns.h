@@ -53,9 +53,22 @@ class PayrollColumns {
     // cellAt(column).
     template <class CellAt> RowCells cells(const CellAt &cellAt) const {
         RowCells cells; // empty but for the columns the input has, few of many
-        for (std::size_t i = 0; i < foundCount_; ++i)
-            cells.cells[found_[i]] = cellAt(columns_[found_[i]]);
+        fill(cells, cellAt);
         return cells;
+    }
+    // The same into `cells`, whose other cells stay as they were: the rows
+    // of a batch reuse theirs, the absent columns' cells made empty once.
+    template <class CellAt> void fill(RowCells &cells, const CellAt &cellAt) const {
+        for (std::size_t i = 0; i < foundCount_; ++i) {
+            // Member by member: a cell copied whole is stored in parts and
+            // loaded at once, which the processor cannot forward.
+            const Cell cell = cellAt(columns_[found_[i]]);
+            Cell &to = cells.cells[found_[i]];
+            to.kind = cell.kind;
+            to.format = cell.format;
+            to.text = std::string_view(cell.text.data(), cell.text.size());
+            to.number = cell.number;
+        }
     }
 
   private:

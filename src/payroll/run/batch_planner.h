@@ -84,6 +84,7 @@ template <RowPlanner Planner> class BatchPlanner {
         else
             batch.planned.formats = records.formats; // the kept dates' formats are the records'
 
+        RowCells cells;            // the rows' in turn: only the input's columns change
         std::size_t nextError = 0; // of records.errors
         for (std::size_t i = 0; i < records.size(); ++i) {
             while (nextError < records.errors.size() && records.errors[nextError].record < i)
@@ -93,7 +94,7 @@ template <RowPlanner Planner> class BatchPlanner {
                     ? &records.errors[nextError]
                     : nullptr;
             if (std::optional<DataError> error =
-                    planRecord(batch, i, cellError, fields, encoder ? &*encoder : nullptr)) {
+                    planRecord(batch, i, cellError, fields, cells, encoder ? &*encoder : nullptr)) {
                 if (batch.messages.size() < context_.mostMessages) {
                     batch.messages.push_back(std::move(error->message));
                     batch.messageLines.push_back(records.line(i));
@@ -109,7 +110,8 @@ template <RowPlanner Planner> class BatchPlanner {
         const CsvFields *fields;           // of a text
         std::span<const StoredCell> cells; // of a workbook
         std::size_t size() const { return fields ? fields->fieldCount() : cells.size(); }
-        Cell operator[](std::size_t k) const {
+        // Inlined: a cell returned through memory is read back before it is written.
+        [[gnu::always_inline]] Cell operator[](std::size_t k) const {
             return fields ? Cell{CellKind::Field, fields->field(k), 0} : records.cell(cells[k]);
         }
         bool blank() const {
@@ -129,7 +131,7 @@ template <RowPlanner Planner> class BatchPlanner {
 
     std::optional<DataError> planRecord(Batch<typename Planner::Sums> &batch, std::size_t i,
                                         const SourceRows::CellError *cellError, CsvFields &fields,
-                                        Encoder *encoder) const {
+                                        RowCells &cells, Encoder *encoder) const {
         const SourceRows &records = batch.records;
         const PayrollColumns &columns = context_.columns;
         const long line = records.line(i);
@@ -162,7 +164,7 @@ template <RowPlanner Planner> class BatchPlanner {
 
         std::array<PlanValue, kMostPlanColumns> values; // the planner fills them in
         const std::span<PlanValue> planValues(values.data(), Planner::columns().size());
-        const RowCells cells = columns.cells([&](std::size_t k) { return row[k]; });
+        columns.fill(cells, [&](std::size_t k) { return row[k]; });
         if (const RowError rowError = planner_.plan(cells, planValues, batch.sums)) {
             // Kept to be shown with its cells, and no plan.
             if (context_.keepEveryRow && context_.writing) {

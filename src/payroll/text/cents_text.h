@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +24,17 @@ inline constexpr struct DigitPairs {
     }
 } kDigitPairs;
 
+// 1, 10, ... 10^19.
+inline constexpr std::array<std::uint64_t, 20> kPowersOfTen = [] {
+    std::array<std::uint64_t, 20> powers{};
+    std::uint64_t power = 1;
+    for (std::uint64_t &each : powers) {
+        each = power;
+        power *= 10;
+    }
+    return powers;
+}();
+
 // Writes a magnitude of cents (a 64- or 128-bit unsigned integer), after a
 // minus sign if `negative`, at `at` and returns where it ends. Inlined: a
 // row's plan writes ten to twenty amounts.
@@ -33,8 +46,16 @@ template <class Magnitude>
     Magnitude yuan = magnitude / 100;
     const auto cents = static_cast<unsigned>(magnitude % 100);
     int digits = 1;
-    for (Magnitude power = 10; digits < 39 && yuan >= power; power *= 10)
-        ++digits;
+    if constexpr (sizeof(Magnitude) <= sizeof(std::uint64_t)) {
+        // From the bits, at most one too many, without a loop: a row writes
+        // twenty amounts.
+        const std::uint64_t odd = static_cast<std::uint64_t>(yuan) | 1; // as many digits
+        digits = (static_cast<int>(std::bit_width(odd)) * 1233 >> 12) + 1;
+        digits -= odd < kPowersOfTen[static_cast<std::size_t>(digits - 1)] ? 1 : 0;
+    } else {
+        for (Magnitude power = 10; digits < 39 && yuan >= power; power *= 10)
+            ++digits;
+    }
     char *const point = at + digits;
     char *p = point; // the digits of the yuan from the last ones backwards
     while (yuan >= 100) {
@@ -57,6 +78,41 @@ inline constexpr std::size_t kMostCentsBytes = 23;
 inline char *putCents(char *at, std::int64_t amount) {
     const auto bits = static_cast<std::uint64_t>(amount);
     return putCentsMagnitude(at, amount < 0, amount < 0 ? 0 - bits : bits);
+}
+
+// What putCentsInRoom may write beyond the amount's end.
+inline constexpr std::size_t kCentsRoomSlack = 16;
+
+// putCents for a buffer with kCentsRoomSlack bytes of room after the
+// amount, which it may overwrite: below 10^8 yuan, the eight digits made at
+// once in a register (two halves of four, four pairs, eight digits, each a
+// lane) and the leading zeros, counted there, shifted out, so that neither
+// the varying number of digits nor a store read back in parts costs a
+// stall.
+inline char *putCentsInRoom(char *at, std::int64_t amount) {
+    const auto bits = static_cast<std::uint64_t>(amount);
+    const std::uint64_t magnitude = amount < 0 ? 0 - bits : bits;
+    if (magnitude >= 10'000'000'000)
+        return putCents(at, amount);
+    *at = '-';
+    at += amount < 0 ? 1 : 0;
+    const auto yuan = static_cast<std::uint32_t>(magnitude / 100);
+    const auto cents = static_cast<unsigned>(magnitude % 100);
+    // The first digits in the lowest lanes, as they are stored.
+    const std::uint64_t halves = yuan / 10000 | static_cast<std::uint64_t>(yuan % 10000) << 32;
+    const std::uint64_t hundreds = (halves * 5243 >> 19) & 0x0000007F0000007F;
+    const std::uint64_t pairs = hundreds | (halves - hundreds * 100) << 16;
+    const std::uint64_t tens = (pairs * 103 >> 10) & 0x000F000F000F000F;
+    const std::uint64_t lanes = tens | (pairs - tens * 10) << 8;
+    // The leading zeros are the lowest lanes that are 0; the units' is
+    // shown even so.
+    const int zeros = std::countr_zero(lanes | std::uint64_t{1} << 56) >> 3;
+    const std::uint64_t shown = (lanes + 0x3030303030303030) >> (8 * zeros);
+    std::memcpy(at, &shown, 8);
+    at += 8 - zeros;
+    *at = '.';
+    std::memcpy(at + 1, kDigitPairs.text + 2 * cents, 2);
+    return at + 3;
 }
 
 inline std::string centsText(std::int64_t amount) {
