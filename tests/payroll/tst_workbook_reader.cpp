@@ -2,6 +2,7 @@
 // errors of the cells it cannot take. The workbooks are made
 // here: one by a workbook writing library, and others put together from XML
 // as a spreadsheet stores its parts.
+#include "payroll/input/workbook/sheet_places.h"
 #include "payroll/input/workbook_reader.h"
 #include "payroll/text/errors.h"
 #include "support/source_records.h"
@@ -50,6 +51,8 @@ class TestWorkbookReader : public QObject {
     void numbersShownAsDatesAreDates_data();
     void numbersShownAsDatesAreDates();
     void datesOfManyStyles();
+    void cellReferences_data();
+    void cellReferences();
 };
 
 namespace {
@@ -747,6 +750,56 @@ void TestWorkbookReader::datesOfManyStyles() {
                            "42068 [yyyy-mm-dd],42069 [#22],42070\n";
     QCOMPARE(describedRecords(records), "1 " + row + "2 " + row);
     QCOMPARE(records.formats.size(), std::size_t{5});
+}
+
+void TestWorkbookReader::cellReferences_data() {
+    QTest::addColumn<QByteArray>("reference");
+    QTest::addColumn<int>("outcome"); // a workbook::Reference
+    QTest::addColumn<qulonglong>("column");
+    QTest::addColumn<int>("row");
+
+    using workbook::Reference;
+    const int good = static_cast<int>(Reference::Good);
+    const int malformed = static_cast<int>(Reference::Malformed);
+    const int beyond = static_cast<int>(Reference::BeyondColumns);
+    QTest::newRow("A1") << QByteArray("A1") << good << 0ULL << 1;
+    QTest::newRow("c7, lower case") << QByteArray("c7") << good << 2ULL << 7;
+    QTest::newRow("AA10") << QByteArray("AA10") << good << 26ULL << 10;
+    QTest::newRow("XFD1048576, the last cell")
+        << QByteArray("XFD1048576") << good << 16383ULL << 1048576;
+    QTest::newRow("XFE1, past the last column") << QByteArray("XFE1") << beyond << 0ULL << 0;
+    QTest::newRow("many letters") << QByteArray("AAAAAAAAAAAAAAAAAAAAAAAA1") << beyond << 0ULL << 0;
+    QTest::newRow("A1048577, past the last row")
+        << QByteArray("A1048577") << malformed << 0ULL << 0;
+    QTest::newRow("many digits") << QByteArray("A99999999999999999999999") << malformed << 0ULL
+                                 << 0;
+    QTest::newRow("A0") << QByteArray("A0") << malformed << 0ULL << 0;
+    QTest::newRow("A01, a zero first") << QByteArray("A01") << malformed << 0ULL << 0;
+    QTest::newRow("A+1") << QByteArray("A+1") << malformed << 0ULL << 0;
+    QTest::newRow("A-1") << QByteArray("A-1") << malformed << 0ULL << 0;
+    QTest::newRow("A1x, after the digits") << QByteArray("A1x") << malformed << 0ULL << 0;
+    QTest::newRow("A 1") << QByteArray("A 1") << malformed << 0ULL << 0;
+    QTest::newRow("no letters") << QByteArray("17") << malformed << 0ULL << 0;
+    QTest::newRow("no digits") << QByteArray("AB") << malformed << 0ULL << 0;
+    QTest::newRow("empty") << QByteArray() << malformed << 0ULL << 0;
+    QTest::newRow("a letter not ASCII") << QByteArray("Ä1") << malformed << 0ULL << 0;
+}
+
+// A cell's reference as a sheet's XML writes it, read by hand.
+void TestWorkbookReader::cellReferences() {
+    QFETCH(QByteArray, reference);
+    QFETCH(int, outcome);
+    QFETCH(qulonglong, column);
+    QFETCH(int, row);
+    std::size_t foundColumn = 0;
+    long foundRow = 0;
+    const workbook::Reference found = workbook::parseReference(
+        std::string_view(reference.constData(), reference.size()), foundColumn, foundRow);
+    QCOMPARE(static_cast<int>(found), outcome);
+    if (found == workbook::Reference::Good) {
+        QCOMPARE(foundColumn, column);
+        QCOMPARE(foundRow, row);
+    }
 }
 
 QTEST_APPLESS_MAIN(TestWorkbookReader)
