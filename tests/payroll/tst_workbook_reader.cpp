@@ -17,6 +17,8 @@
 
 #include <charconv>
 #include <fcntl.h>
+#include <optional>
+#include <sched.h>
 #include <unistd.h>
 #include <utility>
 #include <xlsxwriter.h>
@@ -53,6 +55,8 @@ class TestWorkbookReader : public QObject {
     void datesOfManyStyles();
     void cellReferences_data();
     void cellReferences();
+    void aDamagedSheetAfterItsRows_data();
+    void aDamagedSheetAfterItsRows();
 };
 
 namespace {
@@ -800,6 +804,87 @@ void TestWorkbookReader::cellReferences() {
         QCOMPARE(foundColumn, column);
         QCOMPARE(foundRow, row);
     }
+}
+
+namespace {
+
+// The CRC-32 that the archive holds for the part `name`, in its local and
+// its central header, made wrong.
+QByteArray withCrcDamaged(QByteArray bytes, const QByteArray &name) {
+    const auto little16 = [&](qsizetype at) {
+        return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1])
+                                                           << 8;
+    };
+    int damaged = 0;
+    for (qsizetype at = 0; at + 46 <= bytes.size(); ++at) {
+        const QByteArray signature = bytes.mid(at, 4);
+        // A local header: its CRC at 14, its name at 30; a central one: at 16, at 46.
+        const bool local = signature == QByteArray("PK\x03\x04");
+        if (!local && signature != QByteArray("PK\x01\x02"))
+            continue;
+        const qsizetype nameAt = at + (local ? 30 : 46);
+        if (little16(at + (local ? 26 : 28)) != name.size() ||
+            bytes.mid(nameAt, name.size()) != name)
+            continue;
+        bytes[at + (local ? 14 : 16)] = static_cast<char>(bytes[at + (local ? 14 : 16)] ^ 0x5A);
+        ++damaged;
+    }
+    if (damaged != 2)
+        qFatal("the part %s has no CRC to damage", name.constData());
+    return bytes;
+}
+
+// The thread runs on the first CPU it may use while it lives.
+class OnOneCpu {
+  public:
+    OnOneCpu() {
+        ::sched_getaffinity(0, sizeof cpus_, &cpus_);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &cpus_)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        ::sched_setaffinity(0, sizeof one, &one);
+    }
+    ~OnOneCpu() { ::sched_setaffinity(0, sizeof cpus_, &cpus_); }
+    OnOneCpu(const OnOneCpu &) = delete;
+    OnOneCpu &operator=(const OnOneCpu &) = delete;
+
+  private:
+    cpu_set_t cpus_;
+};
+
+} // namespace
+
+void TestWorkbookReader::aDamagedSheetAfterItsRows_data() {
+    QTest::addColumn<bool>("oneCpu");
+    QTest::newRow("inflated as it is parsed, on one CPU") << true;
+    QTest::newRow("inflated apart, where more than one CPU may be used") << false;
+}
+
+// A sheet of many blocks whose stored CRC-32 is wrong, which shows only at
+// its end: every row, then the archive's error, whether it is inflated on
+// the reading thread or on one of its own.
+void TestWorkbookReader::aDamagedSheetAfterItsRows() {
+    QFETCH(bool, oneCpu);
+    constexpr int kRows = 30000;
+    QByteArray rows, expected;
+    for (int row = 1; row <= kRows; ++row) {
+        const QByteArray number = QByteArray::number(row);
+        rows +=
+            "<row r=\"" + number + "\"><c r=\"A" + number + "\"><v>" + number + "</v></c></row>";
+        expected += number + " [n] " + number + "\n";
+    }
+    QVERIFY(rows.size() > 4 * (qsizetype{256} << 10)); // blocks of the inflater
+    const QByteArray bytes =
+        withCrcDamaged(oneSheetWorkbook(plainSheet(rows)), "xl/worksheets/sheet1.xml");
+    std::optional<OnOneCpu> pinned;
+    if (oneCpu)
+        pinned.emplace();
+    QCOMPARE(recordsThenError(bytes, {}),
+             expected + "in.xlsx: xl/worksheets/sheet1.xml: CRC error");
 }
 
 QTEST_APPLESS_MAIN(TestWorkbookReader)

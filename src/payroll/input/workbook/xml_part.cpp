@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <new>
+#include <system_error>
 #include <utility>
 
 namespace tovanic::payroll::workbook {
@@ -77,7 +78,7 @@ std::string shownPartName(const std::string &name) {
 }
 
 PartStream::PartStream(zip_t *archive, std::string partName, const std::string &inputName,
-                       XmlHandler &handler)
+                       XmlHandler &handler, bool large)
     : partName_(std::move(partName)), shownName_(shownPartName(partName_)), inputName_(inputName),
       handler_(handler) {
     const zip_int64_t index = zip_name_locate(archive, partName_.c_str(), ZIP_FL_NOCASE);
@@ -96,9 +97,17 @@ PartStream::PartStream(zip_t *archive, std::string partName, const std::string &
     XML_SetCharacterDataHandler(parser_.get(), onText);
     XML_SetStartDoctypeDeclHandler(parser_.get(), onDoctype);
     handler_.part_ = this;
+    if (large && PartInflater::pays(archive, static_cast<zip_uint64_t>(index))) {
+        try {
+            inflater_ = std::make_unique<PartInflater>(file_.get());
+        } catch (const std::system_error &) {
+            // No thread to be had: inflated as it is parsed.
+        }
+    }
 }
 
 PartStream::~PartStream() {
+    inflater_.reset(); // before the file it reads is closed
     handler_.part_ = nullptr;
 }
 
@@ -130,8 +139,21 @@ bool PartStream::step() {
     return !done_;
 }
 
-// The next block, inflated into the parser's own buffer.
+// The next block, from the inflater's or inflated into the parser's own
+// buffer; the blocks end where they would either way, for the limit of a
+// tag is looked at between them.
 XML_Status PartStream::parseMore() {
+    if (inflater_) {
+        if (inflated_.empty()) {
+            if (!inflater_->next(inflated_))
+                throwZipError(zip_file_get_error(file_.get()));
+            final_ = inflated_.empty();
+        }
+        const std::string_view block = inflated_.substr(0, kBlockBytes);
+        inflated_.remove_prefix(block.size());
+        fed_ += static_cast<long long>(block.size());
+        return XML_Parse(parser_.get(), block.data(), static_cast<int>(block.size()), final_);
+    }
     void *const buffer = XML_GetBuffer(parser_.get(), static_cast<int>(kBlockBytes));
     if (!buffer)
         throwParseError();

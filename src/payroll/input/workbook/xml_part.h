@@ -1,5 +1,6 @@
 #pragma once
 
+#include "payroll/input/workbook/part_inflater.h"
 #include "payroll/text/errors.h"
 
 #include <expat.h>
@@ -87,9 +88,11 @@ class XmlHandler {
 // One part of the archive inflated and parsed a block at a time.
 class PartStream {
   public:
-    // Throws DataError when the archive has no such part.
+    // Throws DataError when the archive has no such part. `large`: a part
+    // that may be large (a sheet), inflated on a thread of its own where
+    // it is and another CPU may be used.
     PartStream(zip_t *archive, std::string partName, const std::string &inputName,
-               XmlHandler &handler);
+               XmlHandler &handler, bool large = false);
     ~PartStream();
     PartStream(const PartStream &) = delete;
     PartStream &operator=(const PartStream &) = delete;
@@ -127,7 +130,9 @@ class PartStream {
     XmlHandler &handler_;
     std::unique_ptr<zip_file_t, PartClose> file_;
     std::unique_ptr<XML_ParserStruct, ParserFree> parser_;
-    Element open_[kMostDepth] = {}; // the elements open, outermost first
+    std::unique_ptr<PartInflater> inflater_; // or the part is inflated as it is parsed
+    std::string_view inflated_;              // of the inflater's block, not yet parsed
+    Element open_[kMostDepth] = {};          // the elements open, outermost first
     std::optional<DataError> failure_;
     long long fed_ = 0;
     long long lastEvent_ = 0;
