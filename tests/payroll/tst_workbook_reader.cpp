@@ -2,6 +2,7 @@
 // errors of the cells it cannot take. The workbooks are made
 // here: one by a workbook writing library, and others put together from XML
 // as a spreadsheet stores its parts.
+#include "payroll/input/workbook/sheet_places.h"
 #include "payroll/input/workbook_reader.h"
 #include "payroll/text/errors.h"
 #include "support/source_records.h"
@@ -16,6 +17,8 @@
 
 #include <charconv>
 #include <fcntl.h>
+#include <optional>
+#include <sched.h>
 #include <unistd.h>
 #include <utility>
 #include <xlsxwriter.h>
@@ -50,6 +53,10 @@ class TestWorkbookReader : public QObject {
     void numbersShownAsDatesAreDates_data();
     void numbersShownAsDatesAreDates();
     void datesOfManyStyles();
+    void cellReferences_data();
+    void cellReferences();
+    void aDamagedSheetAfterItsRows_data();
+    void aDamagedSheetAfterItsRows();
 };
 
 namespace {
@@ -747,6 +754,137 @@ void TestWorkbookReader::datesOfManyStyles() {
                            "42068 [yyyy-mm-dd],42069 [#22],42070\n";
     QCOMPARE(describedRecords(records), "1 " + row + "2 " + row);
     QCOMPARE(records.formats.size(), std::size_t{5});
+}
+
+void TestWorkbookReader::cellReferences_data() {
+    QTest::addColumn<QByteArray>("reference");
+    QTest::addColumn<int>("outcome"); // a workbook::Reference
+    QTest::addColumn<qulonglong>("column");
+    QTest::addColumn<int>("row");
+
+    using workbook::Reference;
+    const int good = static_cast<int>(Reference::Good);
+    const int malformed = static_cast<int>(Reference::Malformed);
+    const int beyond = static_cast<int>(Reference::BeyondColumns);
+    QTest::newRow("A1") << QByteArray("A1") << good << 0ULL << 1;
+    QTest::newRow("c7, lower case") << QByteArray("c7") << good << 2ULL << 7;
+    QTest::newRow("AA10") << QByteArray("AA10") << good << 26ULL << 10;
+    QTest::newRow("XFD1048576, the last cell")
+        << QByteArray("XFD1048576") << good << 16383ULL << 1048576;
+    QTest::newRow("XFE1, past the last column") << QByteArray("XFE1") << beyond << 0ULL << 0;
+    QTest::newRow("many letters") << QByteArray("AAAAAAAAAAAAAAAAAAAAAAAA1") << beyond << 0ULL << 0;
+    QTest::newRow("A1048577, past the last row")
+        << QByteArray("A1048577") << malformed << 0ULL << 0;
+    QTest::newRow("many digits") << QByteArray("A99999999999999999999999") << malformed << 0ULL
+                                 << 0;
+    QTest::newRow("A0") << QByteArray("A0") << malformed << 0ULL << 0;
+    QTest::newRow("A01, a zero first") << QByteArray("A01") << malformed << 0ULL << 0;
+    QTest::newRow("A+1") << QByteArray("A+1") << malformed << 0ULL << 0;
+    QTest::newRow("A-1") << QByteArray("A-1") << malformed << 0ULL << 0;
+    QTest::newRow("A1x, after the digits") << QByteArray("A1x") << malformed << 0ULL << 0;
+    QTest::newRow("A 1") << QByteArray("A 1") << malformed << 0ULL << 0;
+    QTest::newRow("no letters") << QByteArray("17") << malformed << 0ULL << 0;
+    QTest::newRow("no digits") << QByteArray("AB") << malformed << 0ULL << 0;
+    QTest::newRow("empty") << QByteArray() << malformed << 0ULL << 0;
+    QTest::newRow("a letter not ASCII") << QByteArray("Ä1") << malformed << 0ULL << 0;
+}
+
+// A cell's reference as a sheet's XML writes it, read by hand.
+void TestWorkbookReader::cellReferences() {
+    QFETCH(QByteArray, reference);
+    QFETCH(int, outcome);
+    QFETCH(qulonglong, column);
+    QFETCH(int, row);
+    std::size_t foundColumn = 0;
+    long foundRow = 0;
+    const workbook::Reference found = workbook::parseReference(
+        std::string_view(reference.constData(), reference.size()), foundColumn, foundRow);
+    QCOMPARE(static_cast<int>(found), outcome);
+    if (found == workbook::Reference::Good) {
+        QCOMPARE(foundColumn, column);
+        QCOMPARE(foundRow, row);
+    }
+}
+
+namespace {
+
+// The CRC-32 that the archive holds for the part `name`, in its local and
+// its central header, made wrong.
+QByteArray withCrcDamaged(QByteArray bytes, const QByteArray &name) {
+    const auto little16 = [&](qsizetype at) {
+        return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1])
+                                                           << 8;
+    };
+    int damaged = 0;
+    for (qsizetype at = 0; at + 46 <= bytes.size(); ++at) {
+        const QByteArray signature = bytes.mid(at, 4);
+        // A local header: its CRC at 14, its name at 30; a central one: at 16, at 46.
+        const bool local = signature == QByteArray("PK\x03\x04");
+        if (!local && signature != QByteArray("PK\x01\x02"))
+            continue;
+        const qsizetype nameAt = at + (local ? 30 : 46);
+        if (little16(at + (local ? 26 : 28)) != name.size() ||
+            bytes.mid(nameAt, name.size()) != name)
+            continue;
+        bytes[at + (local ? 14 : 16)] = static_cast<char>(bytes[at + (local ? 14 : 16)] ^ 0x5A);
+        ++damaged;
+    }
+    if (damaged != 2)
+        qFatal("the part %s has no CRC to damage", name.constData());
+    return bytes;
+}
+
+// The thread runs on the first CPU it may use while it lives.
+class OnOneCpu {
+  public:
+    OnOneCpu() {
+        ::sched_getaffinity(0, sizeof cpus_, &cpus_);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &cpus_)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        ::sched_setaffinity(0, sizeof one, &one);
+    }
+    ~OnOneCpu() { ::sched_setaffinity(0, sizeof cpus_, &cpus_); }
+    OnOneCpu(const OnOneCpu &) = delete;
+    OnOneCpu &operator=(const OnOneCpu &) = delete;
+
+  private:
+    cpu_set_t cpus_;
+};
+
+} // namespace
+
+void TestWorkbookReader::aDamagedSheetAfterItsRows_data() {
+    QTest::addColumn<bool>("oneCpu");
+    QTest::newRow("inflated as it is parsed, on one CPU") << true;
+    QTest::newRow("inflated apart, where more than one CPU may be used") << false;
+}
+
+// A sheet of many blocks whose stored CRC-32 is wrong, which shows only at
+// its end: every row, then the archive's error, whether it is inflated on
+// the reading thread or on one of its own.
+void TestWorkbookReader::aDamagedSheetAfterItsRows() {
+    QFETCH(bool, oneCpu);
+    constexpr int kRows = 30000;
+    QByteArray rows, expected;
+    for (int row = 1; row <= kRows; ++row) {
+        const QByteArray number = QByteArray::number(row);
+        rows +=
+            "<row r=\"" + number + "\"><c r=\"A" + number + "\"><v>" + number + "</v></c></row>";
+        expected += number + " [n] " + number + "\n";
+    }
+    QVERIFY(rows.size() > 4 * (qsizetype{256} << 10)); // blocks of the inflater
+    const QByteArray bytes =
+        withCrcDamaged(oneSheetWorkbook(plainSheet(rows)), "xl/worksheets/sheet1.xml");
+    std::optional<OnOneCpu> pinned;
+    if (oneCpu)
+        pinned.emplace();
+    QCOMPARE(recordsThenError(bytes, {}),
+             expected + "in.xlsx: xl/worksheets/sheet1.xml: CRC error");
 }
 
 QTEST_APPLESS_MAIN(TestWorkbookReader)

@@ -1,7 +1,7 @@
 #include "payroll/input/workbook_reader.h"
 
-#include "payroll/input/sheet_choice.h"
 #include "payroll/input/file_kinds.h"
+#include "payroll/input/sheet_choice.h"
 #include "payroll/input/workbook/sheet_places.h"
 #include "payroll/input/workbook/sheet_rows.h"
 #include "payroll/input/workbook/workbook_parts.h"
@@ -217,7 +217,7 @@ void WorkbookReader::State::load(std::string_view wanted) {
     sharedStrings.ends.shrink_to_fit();
     loadStyles(relationships);
 
-    sheet = std::make_unique<PartStream>(zip, target->second.part, inputName, rows);
+    sheet = std::make_unique<PartStream>(zip, target->second.part, inputName, rows, true);
 }
 
 // How the cell formats show numbers; without styles, all as General.

@@ -57,17 +57,17 @@ bool numberOf(std::string_view value, double &number) {
     return error == std::errc() && end == value.data() + value.size() && number - number == 0;
 }
 
-void StringItem::start(std::string_view name) {
-    if (name == "rPh")
+void StringItem::start(Element element) {
+    if (element == Element::RPh)
         ++phoneticDepth_;
-    else if (name == "t" && phoneticDepth_ == 0)
+    else if (element == Element::T && phoneticDepth_ == 0)
         inText_ = true;
 }
 
-void StringItem::end(std::string_view name) {
-    if (name == "rPh" && phoneticDepth_ > 0)
+void StringItem::end(Element element) {
+    if (element == Element::RPh && phoneticDepth_ > 0)
         --phoneticDepth_;
-    else if (name == "t")
+    else if (element == Element::T)
         inText_ = false;
 }
 
@@ -82,13 +82,18 @@ bool StringItem::text(std::string_view data, std::size_t most) {
     return true;
 }
 
-std::string StringItem::take() {
-    decodeEscapes(text_);
-    std::string taken = std::move(text_);
+std::string_view StringItem::decoded() {
+    if (!decoded_)
+        decodeEscapes(text_);
+    decoded_ = true;
+    return text_;
+}
+
+void StringItem::clear() {
     text_.clear();
     phoneticDepth_ = 0;
     inText_ = false;
-    return taken;
+    decoded_ = false;
 }
 
 } // namespace tovanic::payroll::workbook

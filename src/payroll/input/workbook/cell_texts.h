@@ -1,5 +1,7 @@
 #pragma once
 
+#include "payroll/input/workbook/xml_part.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -17,21 +19,23 @@ void decodeEscapes(std::string &text);
 bool numberOf(std::string_view value, double &number);
 
 // The text of a string item (<si>, <is>): its <t>, or the <t> of its runs,
-// without the phonetic runs; kept up to `most` bytes.
+// without the phonetic runs; kept up to `most` bytes. One item after another
+// in the same room.
 class StringItem {
   public:
-    void start(std::string_view name);
-    void end(std::string_view name);
+    void start(Element element);
+    void end(Element element);
     // False when the text went past `most`.
     bool text(std::string_view data, std::size_t most);
-    // The text decoded; the item is empty again after.
-    std::string take();
-    void clear() { take(); }
+    // The text decoded, until the item is cleared.
+    std::string_view decoded();
+    void clear();
 
   private:
     std::string text_;
     int phoneticDepth_ = 0;
     bool inText_ = false;
+    bool decoded_ = false;
 };
 
 } // namespace tovanic::payroll::workbook

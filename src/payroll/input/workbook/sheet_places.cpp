@@ -4,8 +4,6 @@
 #include "payroll/input/source_rows.h"
 #include "payroll/text/ascii.h"
 
-#include <charconv>
-
 namespace tovanic::payroll::workbook {
 
 std::string columnLetters(std::size_t column) {
@@ -15,22 +13,29 @@ std::string columnLetters(std::size_t column) {
     return letters;
 }
 
+// Once a cell of a sheet's XML: by hand, a character at a time.
 Reference parseReference(std::string_view text, std::size_t &column, long &row) {
-    std::size_t letters = 0;
+    std::size_t at = 0;
     std::size_t value = 0;
-    for (; letters < text.size(); ++letters) {
-        char c = text[letters];
-        c = lowerAscii(c);
+    for (; at < text.size(); ++at) {
+        const char c = lowerAscii(text[at]);
         if (c < 'a' || c > 'z')
             break;
         if (value <= kColumns)
             value = value * 26 + static_cast<std::size_t>(c - 'a' + 1);
     }
-    const std::string_view digits = text.substr(letters);
+    const std::size_t letters = at;
+    // Digits only, the first not 0; past the last row, no more are looked at.
+    if (letters == 0 || at == text.size() || text[at] < '1' || text[at] > '9')
+        return Reference::Malformed;
     long number = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-    if (letters == 0 || digits.empty() || digits.front() < '1' || digits.front() > '9' ||
-        error != std::errc() || end != digits.data() + digits.size() || number > kRows)
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c < '0' || c > '9' || number > kRows)
+            return Reference::Malformed;
+        number = number * 10 + (c - '0');
+    }
+    if (number > kRows)
         return Reference::Malformed;
     if (value > kColumns)
         return Reference::BeyondColumns;

@@ -38,45 +38,44 @@ void SheetRows::fail(const std::string &place, std::string_view what) {
     part().fail(dataError(inputName_, place, what));
 }
 
-void SheetRows::start(std::string_view name, const XML_Char **attributes) {
+void SheetRows::start(Element element, const XML_Char **attributes) {
     if (!inSheetData_) {
-        inSheetData_ = name == "sheetData";
+        inSheetData_ = element == Element::SheetData;
         return;
     }
     if (inCell_) {
         if (inInline_)
-            inlineText_.start(name);
-        else if (name == "v")
+            inlineText_.start(element);
+        else if (element == Element::V)
             inValue_ = hasValue_ = true;
-        else if (name == "f")
+        else if (element == Element::F)
             hasFormula_ = true;
-        else if (name == "is")
+        else if (element == Element::Is)
             inInline_ = true;
-    } else if (name == "row") {
-        startRow(attribute(attributes, "r"), attribute(attributes, "hidden"));
-    } else if (name == "c" && inRow_) {
-        startCell(attribute(attributes, "r"), attribute(attributes, "t"),
-                  attribute(attributes, "s"));
+    } else if (element == Element::Row) {
+        startRow(attributes);
+    } else if (element == Element::C && inRow_) {
+        startCell(attributes);
     }
 }
 
-void SheetRows::end(std::string_view name) {
+void SheetRows::end(Element element) {
     if (!inSheetData_)
         return;
     if (inCell_) {
-        if (name == "c") {
+        if (element == Element::C) {
             endCell();
         } else if (inInline_) {
-            if (name == "is")
+            if (element == Element::Is)
                 inInline_ = false;
             else
-                inlineText_.end(name);
-        } else if (name == "v") {
+                inlineText_.end(element);
+        } else if (element == Element::V) {
             inValue_ = false;
         }
-    } else if (name == "row" && inRow_) {
+    } else if (element == Element::Row && inRow_) {
         endRow();
-    } else if (name == "sheetData") {
+    } else if (element == Element::SheetData) {
         inSheetData_ = false;
     }
 }
@@ -95,7 +94,16 @@ void SheetRows::text(std::string_view data) {
     }
 }
 
-void SheetRows::startRow(const XML_Char *reference, const XML_Char *hidden) {
+void SheetRows::startRow(const XML_Char **attributes) {
+    // The first attribute of each name, in one walk.
+    const XML_Char *reference = nullptr, *hidden = nullptr;
+    for (; *attributes; attributes += 2) {
+        const std::string_view name = localName(attributes[0]);
+        if (name == "r" && !reference)
+            reference = attributes[1];
+        else if (name == "hidden" && !hidden)
+            hidden = attributes[1];
+    }
     const std::string_view hiddenValue = hidden ? trimmed(hidden, kXmlSpace) : "";
     rowHidden_ = hiddenValue == "1" || hiddenValue == "true";
     long number = lastRow_ + 1;
@@ -151,8 +159,37 @@ void SheetRows::endRow() {
         part().pause();
 }
 
-void SheetRows::startCell(const XML_Char *reference, const XML_Char *cellType,
-                          const XML_Char *style) {
+SheetRows::CellType SheetRows::cellTypeOf(std::string_view type) {
+    if (type.empty() || type == "n")
+        return CellType::Number;
+    if (type == "s")
+        return CellType::Shared;
+    if (type == "str")
+        return CellType::Text;
+    if (type == "inlineStr")
+        return CellType::Inline;
+    if (type == "b")
+        return CellType::Truth;
+    if (type == "d")
+        return CellType::Date;
+    if (type == "e")
+        return CellType::Error;
+    return CellType::Unknown;
+}
+
+void SheetRows::startCell(const XML_Char **attributes) {
+    const XML_Char *reference = nullptr, *cellType = nullptr, *style = nullptr;
+    for (; *attributes; attributes += 2) {
+        const std::string_view name = localName(attributes[0]);
+        if (name.size() != 1)
+            continue;
+        const XML_Char **value = name[0] == 'r'   ? &reference
+                                 : name[0] == 't' ? &cellType
+                                 : name[0] == 's' ? &style
+                                                  : nullptr;
+        if (value && !*value)
+            *value = attributes[1];
+    }
     std::size_t next = lastColumn_ == kColumns ? 0 : lastColumn_ + 1;
     if (reference) {
         long cellRow = 0;
@@ -180,7 +217,9 @@ void SheetRows::startCell(const XML_Char *reference, const XML_Char *cellType,
                         " (the cells of the row are not in order)");
     inCell_ = true;
     column_ = lastColumn_ = next;
-    type_ = cellType ? cellType : "";
+    type_ = cellTypeOf(cellType ? cellType : "");
+    if (type_ == CellType::Unknown)
+        unknownType_ = cellType;
     // Without an s, or with one that is no number, the workbook's first
     // cell format. Looked at only where some format is not General.
     style_ = 0;
@@ -197,13 +236,12 @@ void SheetRows::startCell(const XML_Char *reference, const XML_Char *cellType,
 
 void SheetRows::endCell() {
     inCell_ = false;
-    std::string text = inlineText_.take();
     if (cellTooLong_) {
         tooLong();
         return addCell(CellKind::Empty);
     }
-    if (type_ == "inlineStr")
-        return addCell(CellKind::Text, text);
+    if (type_ == CellType::Inline)
+        return addCell(CellKind::Text, inlineText_.decoded());
     if (!hasValue_) {
         if (hasFormula_)
             addFault("a formula whose value the workbook does not hold (open and save it in a "
@@ -215,14 +253,15 @@ void SheetRows::endCell() {
 
 // The cell's <v> as its type says.
 void SheetRows::addValue() {
-    if (type_ == "s")
+    switch (type_) {
+    case CellType::Shared:
         return addSharedString();
-    if (type_ == "str" || type_ == "d") {
-        if (type_ == "str")
-            decodeEscapes(value_);
+    case CellType::Text:
+        decodeEscapes(value_);
         return addCell(CellKind::Text, value_);
-    }
-    if (type_ == "b") {
+    case CellType::Date:
+        return addCell(CellKind::Text, value_);
+    case CellType::Truth: {
         const std::string_view truth = trimmed(value_, kXmlSpace);
         if (truth == "1" || truth == "true")
             return addCell(CellKind::Truth, {}, 1);
@@ -230,10 +269,14 @@ void SheetRows::addValue() {
             return addCell(CellKind::Truth, {}, 0);
         return addFault(shown(value_) + " is not a truth value");
     }
-    if (type_ == "e")
+    case CellType::Error:
         return addFault("the cell holds the error " + std::string(trimmed(value_, kXmlSpace)));
-    if (!type_.empty() && type_ != "n")
-        return addFault("a cell of the unknown type " + shown(type_));
+    case CellType::Unknown:
+        return addFault("a cell of the unknown type " + shown(unknownType_));
+    case CellType::Number:
+    case CellType::Inline:
+        break;
+    }
     if (trimmed(value_, kXmlSpace).empty())
         return;
     double number = 0;

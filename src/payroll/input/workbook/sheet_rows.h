@@ -27,8 +27,8 @@ class SheetRows : public XmlHandler {
     SheetRows(const std::string &inputName, const std::string &sheetName,
               const SharedStrings &sharedStrings, const NumberStyles &styles);
 
-    void start(std::string_view name, const XML_Char **attributes) override;
-    void end(std::string_view name) override;
+    void start(Element element, const XML_Char **attributes) override;
+    void end(Element element) override;
     void text(std::string_view data) override;
 
     // Appends the rows parsed and not yet handed out to `into`, counting
@@ -48,9 +48,22 @@ class SheetRows : public XmlHandler {
   private:
     void fail(const std::string &place, std::string_view what);
 
-    void startRow(const XML_Char *reference, const XML_Char *hidden);
+    // What a cell's t says it holds.
+    enum class CellType : unsigned char {
+        Number, // none, or n
+        Shared,
+        Text, // str
+        Date, // d: a date as text
+        Truth,
+        Error,
+        Inline,
+        Unknown,
+    };
+    static CellType cellTypeOf(std::string_view type);
+
+    void startRow(const XML_Char **attributes);
     void endRow();
-    void startCell(const XML_Char *reference, const XML_Char *cellType, const XML_Char *style);
+    void startCell(const XML_Char **attributes);
     void endCell();
     void addValue();
     void addSharedString();
@@ -91,8 +104,9 @@ class SheetRows : public XmlHandler {
     // The cell open.
     bool inCell_ = false;
     std::size_t column_ = 0;
-    std::string type_;
-    std::size_t style_ = 0; // its s: the cell format of the workbook's styles
+    CellType type_ = CellType::Number;
+    std::string unknownType_; // its t, when that is no type
+    std::size_t style_ = 0;   // its s: the cell format of the workbook's styles
     bool hasValue_ = false, hasFormula_ = false, inValue_ = false, inInline_ = false;
     bool cellTooLong_ = false;
     std::string value_;

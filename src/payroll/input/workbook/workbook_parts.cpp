@@ -39,8 +39,8 @@ std::string resolvedTarget(std::string_view base, std::string_view target) {
     return resolved;
 }
 
-void WorkbookHandler::start(std::string_view name, const XML_Char **attributes) {
-    if (name == "workbookView" && !viewSeen_) {
+void WorkbookHandler::start(Element element, const XML_Char **attributes) {
+    if (element == Element::WorkbookView && !viewSeen_) {
         // A spreadsheet opens on the first view's tab.
         viewSeen_ = true;
         const XML_Char *active = attribute(attributes, "activeTab");
@@ -52,7 +52,7 @@ void WorkbookHandler::start(std::string_view name, const XML_Char **attributes) 
             activeTab = index;
         return;
     }
-    if (name != "sheet")
+    if (element != Element::Sheet)
         return;
     const XML_Char *sheetName = attribute(attributes, "name");
     const XML_Char *id = attribute(attributes, "id");
@@ -69,8 +69,8 @@ void WorkbookHandler::start(std::string_view name, const XML_Char **attributes) 
         sheets.push_back(std::move(entry));
 }
 
-void RelationshipsHandler::start(std::string_view name, const XML_Char **attributes) {
-    if (name != "Relationship")
+void RelationshipsHandler::start(Element element, const XML_Char **attributes) {
+    if (element != Element::Relationship)
         return;
     const XML_Char *id = attribute(attributes, "Id");
     const XML_Char *target = attribute(attributes, "Target");
@@ -106,24 +106,24 @@ SheetKind sheetKindOf(std::string_view type) {
     return SheetKind::Other;
 }
 
-void SharedStringsHandler::start(std::string_view name, const XML_Char **) {
-    if (name == "si") {
+void SharedStringsHandler::start(Element element, const XML_Char **) {
+    if (element == Element::Si) {
         inItem_ = true;
         item_.clear();
     } else if (inItem_) {
-        item_.start(name);
+        item_.start(element);
     }
 }
 
-void SharedStringsHandler::end(std::string_view name) {
+void SharedStringsHandler::end(Element element) {
     if (!inItem_)
         return;
-    if (name != "si") {
-        item_.end(name);
+    if (element != Element::Si) {
+        item_.end(element);
         return;
     }
     inItem_ = false;
-    const std::string text = item_.take();
+    const std::string_view text = item_.decoded();
     if (strings_.text.size() + text.size() + sizeof(std::size_t) * (strings_.size() + 1) >
         kMostSharedStringBytes) {
         tooMuch();
@@ -131,6 +131,7 @@ void SharedStringsHandler::end(std::string_view name) {
     }
     strings_.text += text;
     strings_.ends.push_back(strings_.text.size());
+    item_.clear();
 }
 
 void SharedStringsHandler::text(std::string_view data) {
@@ -157,17 +158,17 @@ int formatId(const XML_Char *text) {
 
 } // namespace
 
-void StylesHandler::start(std::string_view name, const XML_Char **attributes) {
-    if (name == "numFmts") {
+void StylesHandler::start(Element element, const XML_Char **attributes) {
+    if (element == Element::NumFmts) {
         inNumFmts_ = true;
-    } else if (name == "cellXfs") {
+    } else if (element == Element::CellXfs) {
         inCellXfs_ = true;
-    } else if (name == "numFmt" && inNumFmts_) {
+    } else if (element == Element::NumFmt && inNumFmts_) {
         const int id = formatId(attribute(attributes, "numFmtId"));
         const XML_Char *code = attribute(attributes, "formatCode");
         if (id >= 0 && code && keep(std::strlen(code) + 64, "number formats"))
             codes_.insert_or_assign(id, code);
-    } else if (name == "xf" && inCellXfs_) {
+    } else if (element == Element::Xf && inCellXfs_) {
         // A cell format without a number format shows numbers as General, 0.
         const int id = formatId(attribute(attributes, "numFmtId"));
         if (keep(sizeof(int) + sizeof(std::uint32_t), "cell formats"))
@@ -175,10 +176,10 @@ void StylesHandler::start(std::string_view name, const XML_Char **attributes) {
     }
 }
 
-void StylesHandler::end(std::string_view name) {
-    if (name == "numFmts")
+void StylesHandler::end(Element element) {
+    if (element == Element::NumFmts)
         inNumFmts_ = false;
-    else if (name == "cellXfs")
+    else if (element == Element::CellXfs)
         inCellXfs_ = false;
 }
 

@@ -34,8 +34,8 @@ struct SheetEntry {
 class WorkbookHandler : public XmlHandler {
   public:
     explicit WorkbookHandler(const std::string &inputName) : inputName_(inputName) {}
-    void start(std::string_view name, const XML_Char **attributes) override;
-    void end(std::string_view) override {}
+    void start(Element element, const XML_Char **attributes) override;
+    void end(Element) override {}
 
     std::vector<SheetEntry> sheets;
     // The activeTab of the first view, an index of `sheets` (0 where the
@@ -64,8 +64,8 @@ struct RelationshipTarget {
 class RelationshipsHandler : public XmlHandler {
   public:
     explicit RelationshipsHandler(const std::string &inputName) : inputName_(inputName) {}
-    void start(std::string_view name, const XML_Char **attributes) override;
-    void end(std::string_view) override {}
+    void start(Element element, const XML_Char **attributes) override;
+    void end(Element) override {}
 
     std::map<std::string, RelationshipTarget, std::less<>> targets;
     std::string sharedStrings;
@@ -92,8 +92,8 @@ class SharedStringsHandler : public XmlHandler {
   public:
     SharedStringsHandler(const std::string &inputName, SharedStrings &strings)
         : inputName_(inputName), strings_(strings) {}
-    void start(std::string_view name, const XML_Char **) override;
-    void end(std::string_view name) override;
+    void start(Element element, const XML_Char **) override;
+    void end(Element element) override;
     void text(std::string_view data) override;
 
   private:
@@ -125,8 +125,8 @@ struct NumberStyles {
 class StylesHandler : public XmlHandler {
   public:
     explicit StylesHandler(const std::string &inputName) : inputName_(inputName) {}
-    void start(std::string_view name, const XML_Char **attributes) override;
-    void end(std::string_view name) override;
+    void start(Element element, const XML_Char **attributes) override;
+    void end(Element element) override;
 
     // Once the part is parsed.
     NumberStyles numberStyles() const;

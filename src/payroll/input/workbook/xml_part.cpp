@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <new>
+#include <system_error>
 #include <utility>
 
 namespace tovanic::payroll::workbook {
@@ -16,9 +17,50 @@ constexpr XML_Char kNamespaceEnd = '\x01'; // between a name's namespace and its
 } // namespace
 
 std::string_view localName(const XML_Char *name) {
+    if (name[0] != 0 && name[1] == 0) // a sheet's attributes: r, s, t
+        return std::string_view(name, 1);
     const std::string_view whole(name);
     const std::size_t end = whole.rfind(kNamespaceEnd);
     return end == std::string_view::npos ? whole : whole.substr(end + 1);
+}
+
+Element elementNamed(std::string_view name) {
+    using enum Element;
+    // By length, then by the text: one compare at most.
+    const auto is = [&](std::string_view text, Element element) {
+        return name == text ? element : Other;
+    };
+    switch (name.size()) {
+    case 1:
+        switch (name[0]) {
+        case 'c':
+            return C;
+        case 'v':
+            return V;
+        case 'f':
+            return F;
+        case 't':
+            return T;
+        default:
+            return Other;
+        }
+    case 2:
+        return name[0] == 'x' ? is("xf", Xf) : name[0] == 's' ? is("si", Si) : is("is", Is);
+    case 3:
+        return name[0] == 'r' ? (name[1] == 'o' ? is("row", Row) : is("rPh", RPh)) : Other;
+    case 5:
+        return is("sheet", Sheet);
+    case 6:
+        return is("numFmt", NumFmt);
+    case 7:
+        return name[0] == 'n' ? is("numFmts", NumFmts) : is("cellXfs", CellXfs);
+    case 9:
+        return is("sheetData", SheetData);
+    case 12:
+        return name[0] == 'w' ? is("workbookView", WorkbookView) : is("Relationship", Relationship);
+    default:
+        return Other;
+    }
 }
 
 const XML_Char *attribute(const XML_Char **attributes, std::string_view name) {
@@ -36,9 +78,9 @@ std::string shownPartName(const std::string &name) {
 }
 
 PartStream::PartStream(zip_t *archive, std::string partName, const std::string &inputName,
-                       XmlHandler &handler)
+                       XmlHandler &handler, bool large)
     : partName_(std::move(partName)), shownName_(shownPartName(partName_)), inputName_(inputName),
-      handler_(handler), block_(new char[kBlockBytes]) {
+      handler_(handler) {
     const zip_int64_t index = zip_name_locate(archive, partName_.c_str(), ZIP_FL_NOCASE);
     if (index < 0)
         throw DataError{inputName_ + (partName_ == "xl/workbook.xml"
@@ -55,9 +97,17 @@ PartStream::PartStream(zip_t *archive, std::string partName, const std::string &
     XML_SetCharacterDataHandler(parser_.get(), onText);
     XML_SetStartDoctypeDeclHandler(parser_.get(), onDoctype);
     handler_.part_ = this;
+    if (large && PartInflater::pays(archive, static_cast<zip_uint64_t>(index))) {
+        try {
+            inflater_ = std::make_unique<PartInflater>(file_.get());
+        } catch (const std::system_error &) {
+            // No thread to be had: inflated as it is parsed.
+        }
+    }
 }
 
 PartStream::~PartStream() {
+    inflater_.reset(); // before the file it reads is closed
     handler_.part_ = nullptr;
 }
 
@@ -73,12 +123,7 @@ bool PartStream::step() {
         paused_ = false;
         status = XML_ResumeParser(parser_.get());
     } else {
-        const zip_int64_t got = zip_fread(file_.get(), block_.get(), kBlockBytes);
-        if (got < 0)
-            throwZipError(zip_file_get_error(file_.get()));
-        fed_ += got;
-        final_ = got == 0;
-        status = XML_Parse(parser_.get(), block_.get(), static_cast<int>(got), final_);
+        status = parseMore();
     }
     if (status == XML_STATUS_ERROR)
         throwParseError();
@@ -92,6 +137,32 @@ bool PartStream::step() {
     if (final_)
         done_ = true;
     return !done_;
+}
+
+// The next block, from the inflater's or inflated into the parser's own
+// buffer; the blocks end where they would either way, for the limit of a
+// tag is looked at between them.
+XML_Status PartStream::parseMore() {
+    if (inflater_) {
+        if (inflated_.empty()) {
+            if (!inflater_->next(inflated_))
+                throwZipError(zip_file_get_error(file_.get()));
+            final_ = inflated_.empty();
+        }
+        const std::string_view block = inflated_.substr(0, kBlockBytes);
+        inflated_.remove_prefix(block.size());
+        fed_ += static_cast<long long>(block.size());
+        return XML_Parse(parser_.get(), block.data(), static_cast<int>(block.size()), final_);
+    }
+    void *const buffer = XML_GetBuffer(parser_.get(), static_cast<int>(kBlockBytes));
+    if (!buffer)
+        throwParseError();
+    const zip_int64_t got = zip_fread(file_.get(), buffer, kBlockBytes);
+    if (got < 0)
+        throwZipError(zip_file_get_error(file_.get()));
+    fed_ += got;
+    final_ = got == 0;
+    return XML_ParseBuffer(parser_.get(), static_cast<int>(got), final_);
 }
 
 void PartStream::parseAll() {
@@ -141,14 +212,18 @@ void XMLCALL PartStream::onStart(void *data, const XML_Char *name, const XML_Cha
         return self->fail(DataError{self->inputName_ + ": " + self->shownName_ +
                                     ": elements nested more than " + std::to_string(kMostDepth) +
                                     " deep"});
-    self->handler_.start(localName(name), attributes);
+    const Element element = elementNamed(localName(name));
+    self->open_[self->depth_ - 1] = element;
+    self->handler_.start(element, attributes);
 }
 
-void XMLCALL PartStream::onEnd(void *data, const XML_Char *name) {
+// The element that ends is the one that started last: not named again.
+void XMLCALL PartStream::onEnd(void *data, const XML_Char *) {
     auto *self = static_cast<PartStream *>(data);
-    --self->depth_;
+    const int depth = self->depth_--;
     if (self->noteEvent())
-        self->handler_.end(localName(name));
+        self->handler_.end(depth >= 1 && depth <= kMostDepth ? self->open_[depth - 1]
+                                                             : Element::Other);
 }
 
 void XMLCALL PartStream::onText(void *data, const XML_Char *text, int length) {

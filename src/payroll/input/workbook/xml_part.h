@@ -1,5 +1,6 @@
 #pragma once
 
+#include "payroll/input/workbook/part_inflater.h"
 #include "payroll/text/errors.h"
 
 #include <expat.h>
@@ -14,7 +15,7 @@
 namespace tovanic::payroll::workbook {
 
 // The limits of parsing a part.
-inline constexpr std::size_t kBlockBytes = std::size_t{64} << 10; // inflated and parsed at a time
+inline constexpr std::size_t kBlockBytes = std::size_t{64} << 10; // parsed at a time
 // Expat holds a whole tag before it reports it; a part with nothing to report
 // for this long is taken as one that would make it hold too much.
 inline constexpr std::size_t kMostBytesWithoutEvent = std::size_t{16} << 20;
@@ -24,6 +25,29 @@ inline constexpr int kMostDepth = 256;
 
 // An element's or attribute's name without its namespace.
 std::string_view localName(const XML_Char *name);
+
+// The elements some part's reader looks at, by local name; any other is
+// Other. Matched once as the element starts, and given again as it ends.
+enum class Element : unsigned char {
+    Other,
+    SheetData,
+    Row,
+    C,
+    V,
+    F,
+    Is,
+    T,
+    RPh,
+    Si,
+    WorkbookView,
+    Sheet,
+    Relationship,
+    NumFmts,
+    NumFmt,
+    CellXfs,
+    Xf,
+};
+Element elementNamed(std::string_view localName);
 // The value of the attribute of that local name, or nullptr.
 const XML_Char *attribute(const XML_Char **attributes, std::string_view name);
 
@@ -43,11 +67,11 @@ std::string shownPartName(const std::string &name);
 
 class PartStream;
 
-// What a part's elements and text are to its reader, by local name.
+// What a part's elements and text are to its reader.
 class XmlHandler {
   public:
-    virtual void start(std::string_view name, const XML_Char **attributes) = 0;
-    virtual void end(std::string_view name) = 0;
+    virtual void start(Element element, const XML_Char **attributes) = 0;
+    virtual void end(Element element) = 0;
     virtual void text(std::string_view) {}
 
     virtual ~XmlHandler() = default;
@@ -64,9 +88,11 @@ class XmlHandler {
 // One part of the archive inflated and parsed a block at a time.
 class PartStream {
   public:
-    // Throws DataError when the archive has no such part.
+    // Throws DataError when the archive has no such part. `large`: a part
+    // that may be large (a sheet), inflated on a thread of its own where
+    // it is and another CPU may be used.
     PartStream(zip_t *archive, std::string partName, const std::string &inputName,
-               XmlHandler &handler);
+               XmlHandler &handler, bool large = false);
     ~PartStream();
     PartStream(const PartStream &) = delete;
     PartStream &operator=(const PartStream &) = delete;
@@ -90,6 +116,7 @@ class PartStream {
     [[noreturn]] void throwZipError(zip_error_t *error) const;
     [[noreturn]] void throwParseError() const;
 
+    XML_Status parseMore();
     bool noteEvent();
     static void XMLCALL onStart(void *data, const XML_Char *name, const XML_Char **attributes);
     static void XMLCALL onEnd(void *data, const XML_Char *name);
@@ -103,7 +130,9 @@ class PartStream {
     XmlHandler &handler_;
     std::unique_ptr<zip_file_t, PartClose> file_;
     std::unique_ptr<XML_ParserStruct, ParserFree> parser_;
-    std::unique_ptr<char[]> block_;
+    std::unique_ptr<PartInflater> inflater_; // or the part is inflated as it is parsed
+    std::string_view inflated_;              // of the inflater's block, not yet parsed
+    Element open_[kMostDepth] = {};          // the elements open, outermost first
     std::optional<DataError> failure_;
     long long fed_ = 0;
     long long lastEvent_ = 0;
