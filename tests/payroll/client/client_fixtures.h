@@ -25,6 +25,38 @@
 #include <xlsxwriter.h>
 #include <zip.h>
 
+// The tax calculation detail's header, as the client writes it.
+inline const QStringList kDetailHeader = {"姓名",
+                                          "证件类型",
+                                          "证照号码",
+                                          "税款所属期起",
+                                          "税款所属期止",
+                                          "所得项目",
+                                          "本期收入",
+                                          "本期免税收入",
+                                          "累计收入额",
+                                          "累计免税收入",
+                                          "累计减除费用",
+                                          "累计专项扣除",
+                                          "累计子女教育",
+                                          "累计继续教育",
+                                          "累计住房贷款利息",
+                                          "累计住房租金",
+                                          "累计赡养老人",
+                                          "累计3岁以下婴幼儿照护",
+                                          "累计个人养老金",
+                                          "累计其他扣除",
+                                          "累计准予扣除的捐赠",
+                                          "累计应纳税所得额",
+                                          "税率",
+                                          "速算扣除数",
+                                          "累计应纳税额",
+                                          "累计减免税额",
+                                          "累计应扣缴税额",
+                                          "累计已预缴税额",
+                                          "累计应补(退)税额",
+                                          "备注"};
+
 // The wage template of today, as the client writes its header.
 inline const QStringList kWages30 = {"工号",
                                      "*姓名",

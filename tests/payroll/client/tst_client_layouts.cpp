@@ -2,6 +2,7 @@
 // version and the order of the columns, and the identity numbers the client
 // would refuse.
 #include "client_fixtures.h"
+#include "client_persons.h"
 #include "payroll/client/identity.h"
 #include "payroll/client/layouts.h"
 #include "payroll/input/cell_text.h"
@@ -58,67 +59,11 @@ QStringList wages22() {
     return without(wages24(), {"住房公积金调整", "协定减免"});
 }
 
-const QStringList kWageList = {"工号",
-                               "姓名",
-                               "证件类型",
-                               "证件号码",
-                               "所得期间起",
-                               "所得期间止",
-                               "本期收入",
-                               "本期免税收入",
-                               "基本养老保险费",
-                               "基本医疗保险费",
-                               "失业保险费",
-                               "住房公积金",
-                               "累计子女教育",
-                               "累计继续教育",
-                               "累计住房贷款利息",
-                               "累计住房租金",
-                               "累计赡养老人",
-                               "累计3岁以下婴幼儿照护",
-                               "累计个人养老金",
-                               "企业（职业）年金",
-                               "商业健康保险",
-                               "税延养老保险",
-                               "其他",
-                               "准予扣除的捐赠额",
-                               "税前扣除项目合计",
-                               "减免税额",
-                               "协定减免",
-                               "减除费用标准",
-                               "已缴税额",
-                               "备注"};
+// The list export and the calculation detail with some of their brackets
+// full-width, as the client writes them too.
+const QStringList kWageList = renamed(kListHeader, "企业(职业)年金", "企业（职业）年金");
 
-const QStringList kTaxDetail = {"姓名",
-                                "证件类型",
-                                "证照号码",
-                                "税款所属期起",
-                                "税款所属期止",
-                                "所得项目",
-                                "本期收入",
-                                "本期免税收入",
-                                "累计收入额",
-                                "累计免税收入",
-                                "累计减除费用",
-                                "累计专项扣除",
-                                "累计子女教育",
-                                "累计继续教育",
-                                "累计住房贷款利息",
-                                "累计住房租金",
-                                "累计赡养老人",
-                                "累计3岁以下婴幼儿照护",
-                                "累计个人养老金",
-                                "累计其他扣除",
-                                "累计准予扣除的捐赠",
-                                "累计应纳税所得额",
-                                "税率",
-                                "速算扣除数",
-                                "累计应纳税额",
-                                "累计减免税额",
-                                "累计应扣缴税额",
-                                "累计已预缴税额",
-                                "累计应补（退）税额",
-                                "备注"};
+const QStringList kTaxDetail = renamed(kDetailHeader, "累计应补(退)税额", "累计应补（退）税额");
 
 } // namespace
 
