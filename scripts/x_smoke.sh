@@ -101,9 +101,11 @@ until_true 100 area_left_by_panels || fail "the panels left the work area $(work
 
 # The program, and its window: the client whose _NET_WM_PID is its process.
 # (exec: the process started is the program's own, whose id its window names.)
+# Settings of its own: it starts as it would the first time, and what it
+# remembers on closing stays out of the user's.
 (
     [ -z "$scale" ] || export QT_SCALE_FACTOR=$scale
-    exec env QT_QPA_PLATFORM=xcb "$@"
+    exec env QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$work/config" "$@"
 ) >"$work/program.log" 2>&1 &
 program=$!
 pids+=("$program")

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -39,8 +41,9 @@ bool readHeight(const char *text, int &height) {
 
 enum class Edge { Top, Bottom };
 
-// A dock along the edge, as high as given, that reserves it.
-void addPanel(xcb_connection_t *connection, const xcb_screen_t &screen, Edge edge, int height) {
+// A dock along the edge, as high as given, that reserves it; its window.
+xcb_window_t addPanel(xcb_connection_t *connection, const xcb_screen_t &screen, Edge edge,
+                      int height) {
     const int width = screen.width_in_pixels;
     const int y = edge == Edge::Top ? 0 : screen.height_in_pixels - height;
     const xcb_window_t window = xcb_generate_id(connection);
@@ -69,6 +72,20 @@ void addPanel(xcb_connection_t *connection, const xcb_screen_t &screen, Edge edg
                         atom(connection, "_NET_WM_STRUT"), XCB_ATOM_CARDINAL, 32, 4,
                         partial.data());
     xcb_map_window(connection, window);
+    return window;
+}
+
+// Whether the window manager has taken the panels out of its work area.
+bool areaLeftByPanels(xcb_connection_t *connection, const xcb_screen_t &screen, int top,
+                      int bottom) {
+    const auto cookie = xcb_get_property(
+        connection, 0, screen.root, atom(connection, "_NET_WORKAREA"), XCB_ATOM_CARDINAL, 0, 4);
+    const std::unique_ptr<xcb_get_property_reply_t, Free> reply(
+        xcb_get_property_reply(connection, cookie, nullptr));
+    if (!reply || xcb_get_property_value_length(reply.get()) < 16)
+        return false;
+    const auto *area = static_cast<const std::uint32_t *>(xcb_get_property_value(reply.get()));
+    return int(area[1]) >= top && int(area[3]) <= screen.height_in_pixels - top - bottom;
 }
 
 } // namespace
@@ -91,11 +108,31 @@ int main(int argc, char *argv[]) {
         xcb_screen_next(&screens);
     const xcb_screen_t &screen = *screens.data;
 
+    std::vector<xcb_window_t> panels;
     if (top > 0)
-        addPanel(connection, screen, Edge::Top, top);
+        panels.push_back(addPanel(connection, screen, Edge::Top, top));
     if (bottom > 0)
-        addPanel(connection, screen, Edge::Bottom, bottom);
+        panels.push_back(addPanel(connection, screen, Edge::Bottom, bottom));
     xcb_flush(connection);
+    // A window manager still starting may map a dock without reading its
+    // struts: mapped again until the work area leaves them out.
+    for (int tries = 0; !panels.empty() && tries < 10; ++tries) {
+        bool left = false;
+        for (int tenth = 0; tenth < 10 && !left; ++tenth) {
+            left = areaLeftByPanels(connection, screen, top, bottom);
+            if (!left)
+                usleep(100000);
+        }
+        if (left)
+            break;
+        for (const xcb_window_t panel : panels)
+            xcb_unmap_window(connection, panel);
+        xcb_flush(connection);
+        usleep(100000);
+        for (const xcb_window_t panel : panels)
+            xcb_map_window(connection, panel);
+        xcb_flush(connection);
+    }
     std::puts("ready");
     std::fflush(stdout);
 
