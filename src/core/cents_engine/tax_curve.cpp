@@ -106,10 +106,17 @@ Cents curveTotal(const Rules &rules, const AnnualInputs2019 &in, Cents bonus) {
 
 TaxCurve taxCurve(const Rules &rules, const AnnualInputs2019 &in) {
     TaxCurve curve;
+    curve.allWageTotal = curveTotal(rules, in, 0);
+    // Under 2019 a bonus is taxed on its own once a year, and not at all once
+    // a bonus has been paid or the separate taxation has ended: whatever is
+    // called a bonus then is paid as wages, and the year costs the same.
+    if (rules.model == TaxModel::Annual && (in.paidBonus > 0 || in.foldBonus)) {
+        curve.points = {{0, curve.allWageTotal}, {in.pay, curve.allWageTotal}};
+        return curve;
+    }
     for (const Cents bonus : cuts(rules, in))
         curve.points.push_back({bonus, curveTotal(rules, in, bonus)});
     curve.deadZones = deadZones(rules, in);
-    curve.allWageTotal = curveTotal(rules, in, 0);
     return curve;
 }
 

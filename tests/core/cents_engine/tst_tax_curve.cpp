@@ -100,6 +100,19 @@ void TaxCurveTest::pointsWorkedByHand_data() {
                                  << std::vector<CurvePoint>{{0, 148000},       {400000, 120000},
                                                             {3600000, 120000}, {3600001, 351000},
                                                             {4000000, 379000}, {10000000, 979000}};
+    // 120000 in 2019 with a bonus of 10000 paid: no other bonus is taxed on
+    // its own, so every split costs the year 120000 - 60000 = 60000 taxable,
+    // 60000 x 10 % - 2520 = 3480.
+    AnnualInputs2019 paid = inputs(12000000, 12);
+    paid.paidBonus = 1000000;
+    QTest::newRow("2019 a bonus paid")
+        << QByteArray("2019") << paid << std::vector<CurvePoint>{{0, 348000}, {12000000, 348000}};
+    // The same once the separate taxation has ended (after 2027): 120000 -
+    // 60000 taxable.
+    AnnualInputs2019 folded = inputs(12000000, 12);
+    folded.foldBonus = true;
+    QTest::newRow("2019 no bonus apart")
+        << QByteArray("2019") << folded << std::vector<CurvePoint>{{0, 348000}, {12000000, 348000}};
     // 78000 under 2011-09: wages of 5000 a month (3500 + 1500) at b 18000,
     // of 3500 at b 36000; the bonus's bounds 18000 and 54000, each with the
     // cent above. At 18000.01 eleven months of 5000.00, one of 4999.99.
