@@ -7,6 +7,7 @@
 #include "payroll/input/csv_reader.h"
 #include "payroll/input/encodings.h"
 #include "payroll/input/file_kinds.h"
+#include "payroll/input/payroll_records.h"
 #include "payroll/input/pipe_copy.h"
 #include "payroll/input/sheet_choice.h"
 #include "payroll/input/workbook_reader.h"
@@ -150,43 +151,18 @@ int openOutput(const Arguments &arguments, const Input &input, Output &output) {
     return kExitOk;
 }
 
-// The records of the input: the cells of a sheet, or the text decoded.
-struct Records {
-    explicit Records(int fd) : file(fd) {}
-
-    FileSource file;
-    std::optional<PipeCopy> copy; // of a workbook that comes through a pipe
-    std::optional<WorkbookReader> workbook;
-    std::optional<XlsReader> xls;
-    std::optional<DecodingSource> decoding;
-    std::optional<CsvReader> text;
-};
-
 // Starts reading the input. Throws ReadError, DecodeError and DataError.
-RecordSource &openRecords(const Arguments &arguments, const Input &input, Records &records) {
-    const std::string sheet = arguments.sheet.value_or("");
-    if (input.workbook && !S_ISREG(input.status.st_mode)) {
-        // A zip archive is read from its end: a pipe's bytes are copied.
-        records.copy.emplace(records.file, input.name);
-        return records.workbook.emplace(records.copy->fd(), input.name, sheet);
-    }
-    if (input.workbook)
-        return records.workbook.emplace(input.fd, input.name, sheet);
-    if (input.xls)
-        return records.xls.emplace(input.fd, input.name, sheet);
-    records.decoding.emplace(records.file, arguments.encoding.value_or(""));
-    records.decoding->start();
-    // A workbook given under another name, by its first bytes.
-    const std::string_view start = records.decoding->firstBytes();
-    if (!arguments.encoding && xls::isCompoundFile(start))
-        throw DataError{xlsUnderAnotherName(input.name)};
-    if (!arguments.encoding && startsAsOpenDocument(start))
-        throw DataError{openDocumentMessage(input.name)};
-    if (!arguments.encoding && startsAsZip(start))
-        throw DataError{input.name +
-                        ": a zip archive, as a workbook is, not text (a workbook is read "
-                        "from a FILE whose name ends in .xlsx)"};
-    return records.text.emplace(*records.decoding);
+RecordSource &openRecords(const Arguments &arguments, const Input &input, PayrollRecords &records) {
+    RecordsToOpen open;
+    open.kind = input.workbook ? RecordsToOpen::Kind::Workbook
+                : input.xls    ? RecordsToOpen::Kind::Xls
+                               : RecordsToOpen::Kind::Text;
+    open.fd = input.fd;
+    open.name = input.name;
+    open.regularFile = S_ISREG(input.status.st_mode);
+    open.sheet = arguments.sheet.value_or("");
+    open.encoding = arguments.encoding;
+    return openPayrollRecords(records, open);
 }
 
 // What the plan is written to: text, through a buffer and an encoder, or a
@@ -211,7 +187,7 @@ struct Sink {
     }
 };
 
-void openSink(const Arguments &arguments, const Output &output, const Records &records,
+void openSink(const Arguments &arguments, const Output &output, const PayrollRecords &records,
               Sink &sink) {
     if (output.workbook) {
         sink.workbook.emplace(output.fd, *arguments.output,
@@ -246,7 +222,7 @@ void openSink(const Arguments &arguments, const Output &output, const Records &r
 // when a row is bad. Throws what planRows throws, and CopyError.
 PlanSummary plan(const Arguments &arguments, const Input &input, Output &output,
                  std::string &sheet) {
-    Records records(input.fd);
+    PayrollRecords records(input.fd);
     RecordSource &source = openRecords(arguments, input, records);
     if (records.workbook)
         sheet = records.workbook->sheetName();

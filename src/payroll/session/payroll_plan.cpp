@@ -4,6 +4,7 @@
 #include "payroll/input/descriptor.h"
 #include "payroll/input/encodings.h"
 #include "payroll/input/file_kinds.h"
+#include "payroll/input/payroll_records.h"
 #include "payroll/input/pipe_copy.h"
 #include "payroll/input/workbook_reader.h"
 #include "payroll/input/xls/compound_file.h"
@@ -59,42 +60,6 @@ class CountingSource : public ByteSource {
     ByteSource &source_;
     std::atomic<long long> &count_;
 };
-
-// The readers of the input, as tovanic-plan opens them.
-struct Records {
-    Records(int fd, std::atomic<long long> &bytes) : file(fd), counting(file, bytes) {}
-
-    FileSource file;
-    CountingSource counting;
-    std::optional<PipeCopy> copy;
-    std::optional<WorkbookReader> workbook;
-    std::optional<XlsReader> xls;
-    std::optional<DecodingSource> decoding;
-    std::optional<CsvReader> text;
-};
-
-RecordSource &openRecords(const ReadOptions &read, int fd, const struct stat &status,
-                          const std::string &name, Records &records) {
-    if (isWorkbookName(name) && !S_ISREG(status.st_mode)) {
-        records.copy.emplace(records.file, name);
-        return records.workbook.emplace(records.copy->fd(), name, read.sheet);
-    }
-    if (isWorkbookName(name))
-        return records.workbook.emplace(fd, name, read.sheet);
-    if (isXlsName(name))
-        return records.xls.emplace(fd, name, read.sheet);
-    records.decoding.emplace(records.counting, read.encoding);
-    records.decoding->start();
-    const std::string_view start = records.decoding->firstBytes();
-    if (read.encoding.empty() && xls::isCompoundFile(start))
-        throw DataError{xlsUnderAnotherName(name)};
-    if (read.encoding.empty() && startsAsOpenDocument(start))
-        throw DataError{openDocumentMessage(name)};
-    if (read.encoding.empty() && startsAsZip(start))
-        throw DataError{name + ": a zip archive, as a workbook is, not text (a workbook is read "
-                               "from a FILE whose name ends in .xlsx)"};
-    return records.text.emplace(*records.decoding);
-}
 
 } // namespace
 
@@ -182,8 +147,22 @@ PlanResult planPayroll(const std::string &path, const ReadOptions &read, const S
         }
         const bool text = !isWorkbookName(name) && !isXlsName(name);
         progress.totalBytes = text && S_ISREG(status.st_mode) ? status.st_size : 0;
-        Records records(input.fd, progress.bytes);
-        RecordSource &source = openRecords(read, input.fd, status, name, records);
+        // A text's bytes counted as they are read, for the progress.
+        FileSource file(input.fd);
+        CountingSource counting(file, progress.bytes);
+        PayrollRecords records(input.fd);
+        RecordsToOpen open;
+        open.kind = isWorkbookName(name) ? RecordsToOpen::Kind::Workbook
+                    : isXlsName(name)    ? RecordsToOpen::Kind::Xls
+                                         : RecordsToOpen::Kind::Text;
+        open.fd = input.fd;
+        open.name = name;
+        open.regularFile = S_ISREG(status.st_mode);
+        open.sheet = read.sheet;
+        if (!read.encoding.empty())
+            open.encoding = read.encoding;
+        open.textBytes = &counting;
+        RecordSource &source = openPayrollRecords(records, open);
 
         PlanOptions options;
         options.exact = schedule.exact;
