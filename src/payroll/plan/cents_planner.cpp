@@ -4,20 +4,27 @@
 
 namespace tovanic::payroll {
 
-RowError CentsPlanner::plan(const RowCells &cells, std::span<PlanValue> values, Sums &sums) const {
-    Cents pay = 0, paid = 0;
-    int months = 0;
-    if (const AmountError error = readCents(cells[PlanCell::Pay], pay); error != AmountError::None)
+RowError CentsPlanner::readInputs(const RowCells &cells, Inputs &in) const {
+    in = {};
+    if (const AmountError error = readCents(cells[PlanCell::Pay], in.pay);
+        error != AmountError::None)
         return RowError::badCell(PlanCell::Pay, error);
-    if (const AmountError error = readMonths(cells[PlanCell::Months], months);
+    if (const AmountError error = readMonths(cells[PlanCell::Months], in.months);
         error != AmountError::None)
         return RowError::badCell(PlanCell::Months, error);
     if (!cells[PlanCell::Paid].blank())
-        if (const AmountError error = readCents(cells[PlanCell::Paid], paid);
+        if (const AmountError error = readCents(cells[PlanCell::Paid], in.paid);
             error != AmountError::None)
             return RowError::badCell(PlanCell::Paid, error);
+    return {};
+}
 
-    const cents::MonthlyRow plan = cents::planMonthlyRow(*rules, pay, months, paid);
+RowError CentsPlanner::plan(const RowCells &cells, std::span<PlanValue> values, Sums &sums) const {
+    Inputs in;
+    if (const RowError error = readInputs(cells, in))
+        return error;
+
+    const cents::MonthlyRow plan = cents::planMonthlyRow(*rules, in.pay, in.months, in.paid);
     static_assert(std::size(kPlanColumns) == 10);
     values[0] = PlanValue::cents(plan.wage);
     values[1] = PlanValue::count(plan.centMoreMonths);

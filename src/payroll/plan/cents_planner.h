@@ -31,6 +31,14 @@ struct CentsPlanner {
         std::string savingText() const { return saving.text(); }
     };
 
+    // The amounts a row is planned from.
+    struct Inputs {
+        Cents pay = 0;
+        int months = 0;
+        Cents paid = 0;
+    };
+    // Reads them as plan does, for those who show a row's plan.
+    RowError readInputs(const RowCells &cells, Inputs &in) const;
     RowError plan(const RowCells &cells, std::span<PlanValue> values, Sums &sums) const;
 };
 

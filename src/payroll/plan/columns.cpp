@@ -84,7 +84,7 @@ PayrollColumns::PayrollColumns(std::vector<std::string> header, const ErrorAt &e
     : header_(std::move(header)) {
     columns_.fill(kNoColumn);
     for (const InputColumn &column : kInputColumns) {
-        if (column.annualOnly && !annual2019)
+        if (!column.readUnder(annual2019))
             continue;
         std::size_t found = kNoColumn;
         for (std::size_t i = 0; i < header_.size(); ++i) {

@@ -53,6 +53,10 @@ struct InputColumn {
     bool required;
     bool annualOnly;
     InputKind kind;
+
+    // Whether a plan under the rules of 2019 (`annual`) or the monthly ones
+    // reads it.
+    constexpr bool readUnder(bool annual) const { return annual || !annualOnly; }
 };
 
 // Every column a plan reads, in the order of PlanCell.

@@ -35,12 +35,13 @@ cents::AnnualInputs2019 amountsOf(const payroll::AnnualPlanner &planner, const R
     return in;
 }
 
-cents::AnnualInputs2019 amountsOf(const payroll::CentsPlanner &, const RowCells &cells) {
+cents::AnnualInputs2019 amountsOf(const payroll::CentsPlanner &planner, const RowCells &cells) {
+    payroll::CentsPlanner::Inputs monthly;
+    planner.readInputs(cells, monthly);
     cents::AnnualInputs2019 in;
-    payroll::readCents(cells[PlanCell::Pay], in.pay);
-    payroll::readMonths(cells[PlanCell::Months], in.months);
-    if (!cells[PlanCell::Paid].blank())
-        payroll::readCents(cells[PlanCell::Paid], in.paidBonus);
+    in.pay = monthly.pay;
+    in.months = monthly.months;
+    in.paidBonus = monthly.paid;
     return in;
 }
 
@@ -92,7 +93,7 @@ void planWith(const Planner &planner, const InputTexts &texts, const cents::Rule
 } // namespace
 
 bool readsColumn(const cents::Rules &rules, const payroll::InputColumn &column) {
-    return !column.annualOnly || rules.model == cents::TaxModel::Annual;
+    return column.readUnder(rules.model == cents::TaxModel::Annual);
 }
 
 RowPlan planRow(const cents::Rules &rules, const InputTexts &texts) {
