@@ -177,8 +177,9 @@ struct Choice {
     std::int64_t exact0; // the annual tax of T0: no bonus
 };
 
-// optimalBonus2019 on the base T0 (the argument is beside it).
-Choice chooseBonus(const AnnualInputs2019 &in, Cents base) {
+// optimalBonus2019 on the base T0 (the argument is beside it). Inlined
+// into the plan, which comes here for every row.
+[[gnu::always_inline]] inline Choice chooseBonus(const AnnualInputs2019 &in, Cents base) {
     const int annual = bracketIndex<kBracketsAnnual2019, 1>(base);
     const Bracket &bracket = kBracketsAnnual2019[static_cast<std::size_t>(annual)];
     const std::int64_t exact0 = taxAt(bracket, base);
