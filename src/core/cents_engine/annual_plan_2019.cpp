@@ -58,90 +58,198 @@ std::int64_t unroundedYearTaxOn(Cents base, Cents b) {
     return exactAnnualTax(base - b) + exactBonusTax(b);
 }
 
+// Half up, of an exact tax of 0 or more, in unsigned division.
+Cents roundExact(std::int64_t exact) {
+    return static_cast<Cents>(static_cast<std::uint64_t>(exact + 50) / 100);
+}
+
 constexpr std::size_t kBonusBounds = std::size(kBracketsOctober2018) - 1;
 constexpr std::size_t kAnnualBounds = std::size(kBracketsAnnual2019) - 1;
 
 // Where the bonus tax changes its rule, rising: 12 x each bound (the bound's
-// own bracket) and a cent above it (the next).
+// own bracket) and a cent above it (the next); none after the last.
 constexpr auto kBonusCuts = [] {
-    std::array<Cents, 2 * kBonusBounds> cuts{};
+    std::array<Cents, 2 * kBonusBounds + 1> cuts{};
     for (std::size_t i = 0; i < kBonusBounds; ++i) {
         cuts[2 * i] = kBracketsOctober2018[i].upper * 12;
         cuts[2 * i + 1] = kBracketsOctober2018[i].upper * 12 + 1;
     }
+    cuts[2 * kBonusBounds] = kNoUpper;
     return cuts;
 }();
 
-// The ends of the pieces of [0, S] on which both taxes are linear, rising,
-// without repeats, with the brackets at each and the exact taxes there.
+// The bonus tax is never below 3 % of the bonus, the first rate: in each
+// bracket it is least, against 3 %, on the bracket's first cent. The
+// search's first exit counts on it.
+constexpr bool bonusTaxAtLeastTheFirstRate() {
+    for (std::size_t i = 1; i < std::size(kBracketsOctober2018); ++i) {
+        const Bracket &bracket = kBracketsOctober2018[i];
+        const Cents first = kBracketsOctober2018[i - 1].upper * 12 + 1;
+        if (first * (bracket.percent - kBracketsOctober2018[0].percent) <
+            bracket.quickDeduction * 100)
+            return false;
+    }
+    return true;
+}
+static_assert(bonusTaxAtLeastTheFirstRate());
+
+// The ends of the pieces of [0, S] on which both taxes are linear: 0, the
+// bonus's cuts, the annual table's bounds and 0, and S.
 constexpr std::size_t kMostCuts = 2 * kBonusBounds + kAnnualBounds + 3;
 
 struct Cut {
     Cents b;
-    int annual;          // the bracket of T0 - b, -1 where that is 0 or less
-    int bonus;           // the bracket of b
-    std::int64_t exactA; // the annual tax of T0 - b, in hundredths of a cent
-    std::int64_t exactB; // the bonus tax of b
+    std::int64_t unrounded; // U(b): the exact annual and bonus taxes, in hundredths of a cent
+    std::int64_t exactB;    // the bonus's part of it
+    // The rates on the piece that begins here, from b + 1 on; the annual
+    // one 0 once T0 - b is 0 or less.
+    int pa;
+    int pb;
 };
 
-// The cuts of [0, S] on the base T0, the bonus's merged with the annual
-// table's (T0 - bound, highest bound first, and T0), each bracket carried
-// along from the cut before: b rises, T0 - b falls. Returns their number.
-std::size_t cutPoints(Cents pay, Cents base, std::array<Cut, kMostCuts> &cuts) {
-    std::array<Cents, kAnnualBounds + 1> annual{};
-    for (std::size_t j = 0; j < kAnnualBounds; ++j)
-        annual[j] = base - kBracketsAnnual2019[kAnnualBounds - 1 - j].upper;
-    annual[kAnnualBounds] = base;
-    std::size_t i = 0;
-    std::size_t j = 0;
-    while (j < annual.size() && annual[j] <= 0)
-        ++j;
+struct Cuts {
+    std::array<Cut, kMostCuts> at;
     std::size_t count = 0;
-    int a = base > 0 ? bracketIndex<kBracketsAnnual2019, 1>(base) : -1;
-    int k = 0;
-    const auto add = [&](Cents b) {
-        while (k < static_cast<int>(kBonusBounds) && b > kBracketsOctober2018[k].upper * 12)
-            ++k;
-        const Cents taxable = base - b;
-        if (taxable <= 0)
-            a = -1;
-        else
-            while (a > 0 && taxable <= kBracketsAnnual2019[a - 1].upper)
-                --a;
-        cuts[count++] = {
-            b, a, k, a >= 0 ? taxAt(kBracketsAnnual2019[static_cast<std::size_t>(a)], taxable) : 0,
-            taxAt(kBracketsOctober2018[static_cast<std::size_t>(k)], b)};
+    // The first of the least unrounded tax: U is linear between the cuts,
+    // so this is the smallest b of the least U of all.
+    std::size_t least = 0;
+};
+
+// The cuts of [0, S] on the base T0, rising, the bonus's merged with the
+// annual table's (T0 - bound, highest bound first, and T0); `annual` is the
+// bracket of T0 (T0 > 0) or -1. Each bracket is carried along from the cut
+// before: b rises, T0 - b falls.
+void cutPoints(Cents pay, Cents base, int annual, Cuts &cuts) {
+    // Where T0 - b next meets a bound, or 0, and leaves the bracket `annual`.
+    const auto annualCut = [&] {
+        return annual > 0    ? base - kBracketsAnnual2019[annual - 1].upper
+               : annual == 0 ? base
+                             : kNoUpper;
     };
-    add(0);
+    Cents nextAnnual = annualCut();
+    // The bonus's cuts at or below b: its bracket at b is passed / 2, and on
+    // the piece after b (passed + 1) / 2.
+    std::size_t passed = 0;
+    std::int64_t least = 0;
+    Cents b = 0;
     for (;;) {
-        const Cents next = std::min(i < kBonusCuts.size() ? kBonusCuts[i] : kNoUpper,
-                                    j < annual.size() ? annual[j] : kNoUpper);
-        if (next >= pay)
-            break;
-        if (next > cuts[count - 1].b)
-            add(next);
-        i += i < kBonusCuts.size() && kBonusCuts[i] == next ? 1 : 0;
-        j += j < annual.size() && annual[j] == next ? 1 : 0;
+        const auto a = static_cast<std::size_t>(annual);
+        const std::int64_t exactA = annual >= 0 ? (base - b) * kBracketsAnnual2019[a].percent -
+                                                      kBracketsAnnual2019[a].quickDeduction * 100
+                                                : 0;
+        const Bracket &bonus = kBracketsOctober2018[passed / 2];
+        const std::int64_t exactB = b * bonus.percent - bonus.quickDeduction * 100;
+        const std::int64_t unrounded = exactA + exactB;
+        if (cuts.count == 0 || unrounded < least) {
+            least = unrounded;
+            cuts.least = cuts.count;
+        }
+        cuts.at[cuts.count++] = {b, unrounded, exactB,
+                                 annual >= 0 ? kBracketsAnnual2019[a].percent : 0,
+                                 kBracketsOctober2018[(passed + 1) / 2].percent};
+        if (b >= pay)
+            return;
+        const Cents next = std::min({kBonusCuts[passed], nextAnnual, pay});
+        passed += kBonusCuts[passed] == next ? 1 : 0;
+        if (nextAnnual == next) {
+            --annual;
+            nextAnnual = annualCut();
+        }
+        b = next;
     }
-    if (pay > 0)
-        add(pay);
-    return count;
 }
 
-// The first least of the unrounded tax over the cuts: the least of all, as
-// the tax is linear between them.
-std::size_t unroundedLeast(std::span<const Cut> cuts) {
-    std::size_t best = 0;
-    for (std::size_t i = 1; i < cuts.size(); ++i)
-        if (cuts[i].exactA + cuts[i].exactB < cuts[best].exactA + cuts[best].exactB)
-            best = i; // the cuts rise: on a tie the smaller stays
-    return best;
+// Whether the year's rounded tax at b, of unrounded U and bonus part Eb,
+// is floor(U / 100), not one more. The two exact taxes are whole
+// hundredths; with u = U mod 100 and rb = (Eb + 50) mod 100 the bonus's
+// residue, the rounded tax is floor(U / 100) + 1 less 1 where rb > u (the
+// residues then add up to u + 100, not u).
+bool roundsDown(std::int64_t unrounded, std::int64_t exactB) {
+    return (exactB + 50) % 100 > unrounded % 100;
 }
 
-// Half up: what the rounding of an exact tax x of 0 or more takes away, x +
-// 50 mod 100, so that 100 x round(x) = x + 50 - residue.
-int residue(std::int64_t exact) {
-    return static_cast<int>((exact + 50) % 100);
+// What the search settles on, with the exact taxes there (in hundredths
+// of a cent) for the plan to round.
+struct Choice {
+    Cents bonus;
+    std::int64_t exactA; // the annual tax of T0 - bonus
+    std::int64_t exactB; // the bonus's own
+    std::int64_t exact0; // the annual tax of T0: no bonus
+};
+
+// optimalBonus2019 on the base T0 (the argument is beside it). Inlined
+// into the plan, which comes here for every row.
+[[gnu::always_inline]] inline Choice chooseBonus(const AnnualInputs2019 &in, Cents base) {
+    const int annual = bracketIndex<kBracketsAnnual2019, 1>(base);
+    const Bracket &bracket = kBracketsAnnual2019[static_cast<std::size_t>(annual)];
+    const std::int64_t exact0 = taxAt(bracket, base);
+    const Choice none{0, exact0, 0, exact0};
+    if (in.paidBonus > 0 || in.foldBonus || in.pay <= 0)
+        return none;
+    // No bonus saves more than (pa - 3 %) of itself before rounding, pa the
+    // annual rate at T0, nor 1.48 cents more after: a cent and a half is
+    // what the one rounding with no bonus and the two with one can give.
+    const Cents untaxed = roundExact(exact0);
+    if ((bracket.percent - kBracketsOctober2018[0].percent) * in.pay + 148 < 100 * 100)
+        return none;
+    Cuts cuts;
+    cutPoints(in.pay, base, base > 0 ? annual : -1, cuts);
+    const auto at = [exact0](Cents b, std::int64_t unrounded, std::int64_t exactB) {
+        return Choice{b, unrounded - exactB, exactB, exact0};
+    };
+    // No b is taxed below floor(U / 100) of the least U, nor is the
+    // unrounded optimum taxed above one more: the least tax is one of the
+    // two. At the lowest the optimum is the plan; above it, only a b taxed
+    // at the lowest is preferred to it, the smallest.
+    const Cut &optimum = cuts.at[cuts.least];
+    const std::int64_t lowest = optimum.unrounded / 100;
+    const Choice atOptimum = at(optimum.b, optimum.unrounded, optimum.exactB);
+    if (roundsDown(optimum.unrounded, optimum.exactB))
+        return untaxed - lowest >= 100 ? atOptimum : none;
+    if (untaxed - lowest < 100)
+        return none; // less than a yuan saved
+    // The lowest is reached only where U <= 100 x lowest + 98, as rb <=
+    // 99. The cuts and pieces are taken rising, each piece from its
+    // smallest b within that bound: the first found is the smallest.
+    const std::int64_t bound = 100 * lowest + 98;
+    for (std::size_t i = 0; i < cuts.count; ++i) {
+        const Cut &from = cuts.at[i];
+        if (from.unrounded <= bound && roundsDown(from.unrounded, from.exactB))
+            return at(from.b, from.unrounded, from.exactB);
+        if (i + 1 == cuts.count)
+            break;
+        const Cut &to = cuts.at[i + 1];
+        // Inside the piece U moves by pb - pa a cent, the bonus's tax by pb.
+        const int slope = from.pb - from.pa;
+        const Cents inside = to.b - from.b - 1;
+        if (slope >= 0) {
+            // Rising from `from`. Where U stays, rb repeats after 100
+            // cents: what the first 99 do not reach, the piece does not.
+            const Cents steps =
+                from.unrounded + slope > bound
+                    ? 0
+                    : std::min<Cents>(inside, slope > 0 ? (bound - from.unrounded) / slope : 99);
+            std::int64_t unrounded = from.unrounded;
+            std::int64_t exactB = from.exactB;
+            for (Cents k = 1; k <= steps; ++k) {
+                unrounded += slope;
+                exactB += from.pb;
+                if (roundsDown(unrounded, exactB))
+                    return at(from.b + k, unrounded, exactB);
+            }
+        } else {
+            // Falling to `to`: from the farthest cent below it within the
+            // bound, rising.
+            const Cents steps = std::min<Cents>(inside, (bound - to.unrounded) / -slope);
+            for (Cents k = steps; k >= 1; --k) {
+                const std::int64_t unrounded = to.unrounded - slope * k;
+                const std::int64_t exactB = to.exactB - from.pb * k;
+                if (roundsDown(unrounded, exactB))
+                    return at(to.b - k, unrounded, exactB);
+            }
+        }
+    }
+    return untaxed - lowest - 1 >= 100 ? atOptimum : none;
 }
 
 } // namespace
@@ -175,113 +283,37 @@ std::int64_t unroundedYearTax2019(const AnnualInputs2019 &in, Cents bonus) {
 }
 
 Cents unroundedOptimumBonus2019(const AnnualInputs2019 &in) {
-    std::array<Cut, kMostCuts> cuts;
-    const std::size_t count = cutPoints(in.pay, taxableBase(in), cuts);
-    return cuts[unroundedLeast(std::span<const Cut>(cuts.data(), count))].b;
+    const Cents base = taxableBase(in);
+    Cuts cuts;
+    cutPoints(in.pay, base, base > 0 ? bracketIndex<kBracketsAnnual2019, 1>(base) : -1, cuts);
+    return cuts.at[cuts.least].b;
 }
 
 Cents optimalBonus2019(const AnnualInputs2019 &in) {
-    if (in.paidBonus > 0 || in.foldBonus || in.pay <= 0)
-        return 0;
-    const Cents base = taxableBase(in);
-    std::array<Cut, kMostCuts> cuts;
-    const std::size_t count = cutPoints(in.pay, base, cuts);
-    // The rounded tax at each cut; the least of them and where it is first.
-    // 100 x tax(b) is the unrounded tax U(b) plus 100 less two residues of
-    // 0 to 99, so no b whose U(b) passes 100 x least + 98 reaches the
-    // least: the pieces are searched only as far as that.
-    std::array<Cents, kMostCuts> taxes;
-    std::size_t first = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        taxes[i] = roundHundredths(cuts[i].exactA) + roundHundredths(cuts[i].exactB);
-        if (taxes[i] < taxes[first])
-            first = i;
-    }
-    Cents least = taxes[first];
-    Cents best = cuts[first].b;
-    // Nor is a least that saves less than a yuan against no bonus sought:
-    // no bonus is then planned, whichever it is.
-    const Cents worthIt = taxes[0] - 100;
-    std::int64_t bound = 100 * std::min(least, worthIt) + 98;
-    // 100 x tax of a b inside a piece, its residues carried along; true
-    // where it passes the bound, beyond which U only grows.
-    const auto consider = [&](Cents b, std::int64_t unrounded, int residues) {
-        if (unrounded > bound)
-            return true;
-        const std::int64_t hundredfold = unrounded + 100 - residues;
-        if (hundredfold < 100 * least || (hundredfold == 100 * least && b < best)) {
-            least = hundredfold / 100;
-            best = b;
-            bound = 100 * std::min(least, worthIt) + 98;
-        }
-        return false;
-    };
-    // Each piece [from, to] of two cents or more: inside it the annual tax
-    // keeps the bracket at `from` (T0 - b falls) and the bonus that at
-    // `to`, of rates pa and pb. A cent more of bonus moves the exact
-    // annual tax by -pa and the bonus's by pb, and the residues with them;
-    // 100 cents more adds pb - pa cents to the rounded tax (see the
-    // header), so only the first 100 cents from the cheap end can hold the
-    // smallest least of the piece.
-    for (std::size_t i = 0; i + 1 < count; ++i) {
-        const Cut &from = cuts[i];
-        const Cut &to = cuts[i + 1];
-        const Cents length = to.b - from.b;
-        if (length < 2)
-            continue; // both ends are cuts
-        const int pa = from.annual >= 0
-                           ? kBracketsAnnual2019[static_cast<std::size_t>(from.annual)].percent
-                           : 0;
-        const int pb = kBracketsOctober2018[static_cast<std::size_t>(to.bonus)].percent;
-        const int slope = pb - pa;
-        const Cents steps = std::min<Cents>(length - 1, 99);
-        if (slope >= 0) {
-            std::int64_t unrounded = from.exactA + from.exactB;
-            if (unrounded + slope > bound)
-                continue;
-            int ra = residue(from.exactA);
-            int rb = residue(from.exactB);
-            for (Cents k = 1; k <= steps; ++k) {
-                unrounded += slope;
-                ra -= pa;
-                ra += ra < 0 ? 100 : 0;
-                rb += pb;
-                rb -= rb >= 100 ? 100 : 0;
-                if (consider(from.b + k, unrounded, ra + rb))
-                    break;
-            }
-        } else {
-            std::int64_t unrounded = to.exactA + to.exactB;
-            if (unrounded - slope > bound)
-                continue;
-            int ra = residue(to.exactA);
-            int rb = residue(to.exactB);
-            for (Cents k = 1; k <= steps; ++k) {
-                unrounded -= slope;
-                ra += pa;
-                ra -= ra >= 100 ? 100 : 0;
-                rb -= pb;
-                rb += rb < 0 ? 100 : 0;
-                if (consider(to.b - k, unrounded, ra + rb))
-                    break;
-            }
-        }
-    }
-    if (taxes[0] - least < 100)
-        return 0; // less than a yuan saved
-    const std::size_t preferred = unroundedLeast(std::span<const Cut>(cuts.data(), count));
-    if (taxes[preferred] == least)
-        return cuts[preferred].b;
-    return best;
+    return chooseBonus(in, taxableBase(in)).bonus;
 }
 
 namespace {
 
-// withholdMonths2019 into `withholding`, a month for each wage. The
-// allowance and the deductions of the months so far grow a month's worth
-// at a time rather than being multiplied out each month.
-void withhold(const AnnualInputs2019 &in, std::span<const Cents> wages,
-              std::span<Cents> withholding) {
+// The annual table's bounds below and above each bracket, for the
+// withholding to carry its bracket from month to month.
+constexpr auto kAnnualLower = [] {
+    std::array<Cents, std::size(kBracketsAnnual2019)> lower{};
+    lower[0] = -1; // the taxable income is 0 or more
+    for (std::size_t i = 1; i < lower.size(); ++i)
+        lower[i] = kBracketsAnnual2019[i - 1].upper;
+    return lower;
+}();
+
+// withholdMonths2019 into `withholding`, of zeros, month i + 1 paid
+// wageOf(i) and none more than `largestWage`; returns what they withhold
+// in all. The allowance and the deductions of the months so far grow a
+// month's worth at a time rather than being multiplied out each month, and
+// the bracket is carried from month to month: the taxable income moves by
+// a month's wage less its deductions, seldom across a bound.
+template <typename WageOf>
+Cents withhold(const AnnualInputs2019 &in, std::size_t months, WageOf wageOf, Cents largestWage,
+               Cents *withholding) {
     Cents income = in.wagesPaid;
     Cents withheld = in.withheld;
     const int here = in.monthsWorked; // months here before the first left
@@ -290,62 +322,68 @@ void withhold(const AnnualInputs2019 &in, std::span<const Cents> wages,
                       : in.firstJob        ? kMonthlyAllowance2019 * (12 - in.months)
                                            : kMonthlyAllowance2019 * here;
     const Cents allowanceStep = in.lowIncomeLastYear ? 0 : kMonthlyAllowance2019;
+    // Where no wage passes a month's allowance and deductions, the taxable
+    // income and its tax do not rise after the first month, and no month
+    // after it withholds: most payrolls of small wages.
+    const std::size_t taxed =
+        largestWage <= allowanceStep + monthly ? std::min<std::size_t>(months, 1) : months;
     Cents deductions = monthly * here;
     Cents capped = in.yearCapped * here; // before its cap
-    for (std::size_t i = 0; i < wages.size(); ++i) {
-        income += wages[i];
+    std::size_t a = 0;
+    for (std::size_t i = 0; i < taxed; ++i) {
+        income += wageOf(i);
         allowance += allowanceStep;
         deductions += monthly;
         capped += in.yearCapped;
-        const Cents taxable = income - allowance - deductions - std::min(capped, in.yearCap);
-        const Cents due = std::max<Cents>(0, roundHundredths(exactAnnualTax(taxable)) - withheld);
+        const Cents taxable =
+            std::max<Cents>(0, income - allowance - deductions - std::min(capped, in.yearCap));
+        while (taxable > kBracketsAnnual2019[a].upper)
+            ++a;
+        while (taxable <= kAnnualLower[a])
+            --a;
+        const Cents tax = roundExact(taxable * kBracketsAnnual2019[a].percent -
+                                     kBracketsAnnual2019[a].quickDeduction * 100);
+        const Cents due = std::max<Cents>(0, tax - withheld);
         withholding[i] = due;
         withheld += due;
     }
+    return withheld - in.withheld;
 }
 
 } // namespace
 
 std::vector<Cents> withholdMonths2019(const AnnualInputs2019 &in, std::span<const Cents> wages) {
     std::vector<Cents> withholding(wages.size());
-    withhold(in, wages, withholding);
+    const Cents largest = wages.empty() ? 0 : *std::max_element(wages.begin(), wages.end());
+    withhold(
+        in, wages.size(), [&](std::size_t i) { return wages[i]; }, largest, withholding.data());
     return withholding;
 }
 
 AnnualPlan2019 planAnnual2019(const AnnualInputs2019 &in) {
     assert(in.months >= 1 && in.months <= 12);
-    const Cents bonus = optimalBonus2019(in);
-    const Cents rest = in.pay - bonus;
-    const Cents wage = rest / in.months;
-    const auto centMoreMonths = static_cast<int>(rest % in.months);
-    // On the stack: a payroll plans a row after another.
-    std::array<Cents, 12> wages{};
-    const auto months = static_cast<std::size_t>(in.months);
-    for (std::size_t i = 0; i < months; ++i)
-        wages[i] = wage + (i < static_cast<std::size_t>(centMoreMonths) ? 1 : 0);
-    std::array<Cents, 12> withholding{};
-    withhold(in, std::span<const Cents>(wages.data(), months), withholding);
-    Cents monthsWithheld = 0;
-    for (std::size_t i = 0; i < months; ++i)
-        monthsWithheld += withholding[i];
     const Cents base = taxableBase(in);
-    const Cents comprehensiveTax = roundHundredths(exactAnnualTax(base - bonus));
-    const Cents bonusTax = roundHundredths(exactBonusTax(bonus));
+    const Choice choice = chooseBonus(in, base);
+    AnnualPlan2019 plan;
+    plan.bonus = choice.bonus;
+    const Cents rest = in.pay - choice.bonus;
+    const Cents wage = rest / in.months;
+    const auto centMoreMonths = static_cast<std::size_t>(rest % in.months);
+    plan.wage = wage;
+    plan.centMoreMonths = static_cast<int>(centMoreMonths);
+    // The wages are not kept: the first r months are paid a cent more.
+    plan.monthsWithheld = withhold(
+        in, static_cast<std::size_t>(in.months),
+        [&](std::size_t i) { return wage + (i < centMoreMonths ? 1 : 0); },
+        wage + (centMoreMonths > 0 ? 1 : 0), plan.withholding.data());
+    plan.comprehensiveTax = roundExact(choice.exactA);
+    plan.bonusTax = roundExact(choice.exactB);
     const Cents withheld = in.withheld + in.otherWithheld;
-    const Cents total = comprehensiveTax - withheld + bonusTax;
-    const Cents foldedTotal = roundHundredths(exactAnnualTax(base)) - withheld;
-    // Made whole at once, each member once: a plan is made for every row.
-    return AnnualPlan2019{bonus,
-                          wage,
-                          centMoreMonths,
-                          withholding,
-                          monthsWithheld,
-                          comprehensiveTax,
-                          bonusTax,
-                          total,
-                          roundHundredths(exactBonusTax(in.paidBonus)),
-                          foldedTotal,
-                          foldedTotal - total};
+    plan.total = plan.comprehensiveTax - withheld + plan.bonusTax;
+    plan.paidBonusTax = roundExact(exactBonusTax(in.paidBonus));
+    plan.foldedTotal = roundExact(choice.exact0) - withheld;
+    plan.saving = plan.foldedTotal - plan.total;
+    return plan;
 }
 
 } // namespace tovanic::cents

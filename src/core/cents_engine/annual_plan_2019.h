@@ -96,26 +96,32 @@ Cents unroundedOptimumBonus2019(const AnnualInputs2019 &in);
 // where the least saves less than a yuan against no bonus: the year's one
 // separate taxation is not spent on cents.
 //
-// Why a few dozen bonuses are enough. The year's taxable income is
-// T0 - b, T0 = yearIncome2019(in, 0) - settlementDeductions2019(in): the
-// deductions do not depend on b, whatever the months worked, so the taxable
-// income falls a cent with each cent of bonus. Cut [0, S] at every 12 x bound
-// of the monthly-converted table and one cent above it, and at the b where
-// T0 - b meets an annual bound or 0 (b = T0 - bound). On each piece between
-// two cuts the bonus stays in one bracket, of rate pb, and the annual tax is
+// Why a few bonuses are enough. The year's taxable income is T0 - b, T0 =
+// yearIncome2019(in, 0) - settlementDeductions2019(in): the deductions do
+// not depend on b, whatever the months worked, so the taxable income falls
+// a cent with each cent of bonus. Cut [0, S] at every 12 x bound of the
+// monthly-converted table and one cent above it, and at the b where T0 - b
+// meets an annual bound or 0 (b = T0 - bound). On each piece between two
+// cuts the bonus stays in one bracket, of rate pb, and the annual tax is
 // one bracket's rule, of rate pa (the annual tax has no jumps, so either
-// bracket's rule holds on a bound). There, in hundredths of a cent,
-//   100 x tax(b) = (pb - pa) b + K + F(b),
-// K a constant and F the two rounding residues, each a function of b mod 100
-// (the exact taxes are whole hundredths, and b x pb, -b x pa repeat their
-// value mod 100 after 100 cents). So tax(b + 100) - tax(b) = pb - pa cents
-// on the piece: where pb > pa every least of the piece lies within its
-// first 100 cents, where pb < pa within its last 100, and where pb = pa the
-// smallest least lies within its first 100. And since 100 x tax(b) is the
-// unrounded tax plus 100 less the two residues, no b whose unrounded tax
-// passes 100 x least + 98 can reach the least: seeded with the least of the
-// cuts, the search walks a piece only while its unrounded tax stays below
-// that, a few dozen cents a row, the residues carried from cent to cent.
+// bracket's rule holds on a bound). There the unrounded tax U(b), in
+// hundredths of a cent, moves by pb - pa a cent: its least over [0, S] is
+// at a cut, and the first such cut b* is the smallest b of the least U.
+// The exact taxes are whole hundredths; with u = U mod 100 and rb = (Eb +
+// 50) mod 100 the residue of the bonus's exact tax Eb, the rounded tax is
+// floor(U / 100) where rb > u and one more where not. So no b is taxed
+// below F = floor(U(b*) / 100) and b* no more than F + 1: the least tax is
+// F or F + 1. Where b* is taxed F it is the plan. Otherwise only a b taxed
+// F is preferred to it, the smallest, and that needs U(b) <= 100 F + 98:
+// within 20 cents of a piece's cheap end where the rates differ (by 5 % at
+// least), within its first 100 cents where they match and U stays, for rb
+// repeats after 100 cents. The search takes the cuts and pieces rising and
+// stops at the first b taxed F. Before all this: no bonus saves more than
+// (pa - 3) b hundredths before rounding, pa the annual rate at T0 (the
+// bonus tax is never below 3 % of the bonus), nor 148 hundredths more
+// after (half a cent rounded up with no bonus, 49 and 49 down with one), so
+// where (pa - 3) S + 148 < 10000 no bonus saves a yuan: most pays whose T0
+// is in the first bracket or below 0 never see a cut.
 Cents optimalBonus2019(const AnnualInputs2019 &in);
 
 // What each month withholds by the cumulative method, given the wages of the

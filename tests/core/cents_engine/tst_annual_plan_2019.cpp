@@ -83,6 +83,8 @@ class TestAnnualPlan2019 : public QObject {
     void separateBonusTax_data();
     void separateBonusTax();
     void withholdingOfTheTaxOfficesExample();
+    void withholdingOfWagesAtTheAllowance_data();
+    void withholdingOfWagesAtTheAllowance();
     void plansWorkedByHand_data();
     void plansWorkedByHand();
     void settlementsWorkedByHand_data();
@@ -90,6 +92,8 @@ class TestAnnualPlan2019 : public QObject {
     void aHireInJulyOnTheOldPlan();
     void everyCentOfSmallPays();
     void everyCentAcrossTheFirstBonusBound();
+    void everyCentNearTheSearchsShortcuts_data();
+    void everyCentNearTheSearchsShortcuts();
 };
 
 void TestAnnualPlan2019::annualTaxOnTheBounds_data() {
@@ -153,6 +157,51 @@ void TestAnnualPlan2019::withholdingOfTheTaxOfficesExample() {
     // April 74000 x 10 % - 2520 = 4880, less 3030: 1850.
     const Cents april[] = {3000000};
     QCOMPARE(withholdMonths2019(in, april), std::vector<Cents>{185000});
+}
+
+// Folded plans whose wages are at or below the month's allowance, or a cent
+// above it in the first months, after months already worked and withheld
+// nothing: only a month of a rising taxable income withholds after the
+// first.
+void TestAnnualPlan2019::withholdingOfWagesAtTheAllowance_data() {
+    QTest::addColumn<qint64>("wagesPaid");
+    QTest::addColumn<int>("monthsWorked");
+    QTest::addColumn<qint64>("pay");
+    QTest::addColumn<int>("months");
+    QTest::addColumn<std::vector<Cents>>("withholding");
+    // April 35000 less 20000: 15000 at 3 %, 450; the same every month after.
+    std::vector<Cents> april(9, 0);
+    april[0] = 45000;
+    QTest::newRow("at the allowance from April")
+        << qint64(3000000) << 3 << qint64(4500000) << 9 << april;
+    // April 34000 less 20000: 420; May 13000, 390, less 420: nothing, and
+    // less every month after.
+    std::vector<Cents> below(8, 0);
+    below[0] = 42000;
+    QTest::newRow("below the allowance from April")
+        << qint64(3000000) << 3 << qint64(3200000) << 8 << below;
+    // 5000.01, 5000.01 and 5000 from October on 55000.82: October 10000.83
+    // taxable, 300.0249, 300.02; November 10000.84, 300.0252, 300.03: a
+    // cent; December the same.
+    QTest::newRow("a cent above the allowance in the first months")
+        << qint64(5500082) << 9 << qint64(1500002) << 3 << std::vector<Cents>{30002, 1, 0};
+}
+
+void TestAnnualPlan2019::withholdingOfWagesAtTheAllowance() {
+    QFETCH(qint64, wagesPaid);
+    QFETCH(int, monthsWorked);
+    QFETCH(qint64, pay);
+    QFETCH(int, months);
+    QFETCH(std::vector<Cents>, withholding);
+    AnnualInputs2019 in;
+    in.wagesPaid = wagesPaid;
+    in.monthsWorked = monthsWorked;
+    in.pay = pay;
+    in.months = months;
+    in.foldBonus = true;
+    const AnnualPlan2019 plan = planAnnual2019(in);
+    QCOMPARE(std::vector<Cents>(plan.withholding.begin(), plan.withholding.begin() + months),
+             withholding);
 }
 
 void TestAnnualPlan2019::plansWorkedByHand_data() {
@@ -551,6 +600,35 @@ void TestAnnualPlan2019::everyCentAcrossTheFirstBonusBound() {
     for (const AnnualInputs2019 &in :
          generated(20181231, tovanic::test::sharedCount(40), 3600000, 200000))
         check(in);
+}
+
+// Every pay and taxable income of a few small ranges, each against the
+// scan: where a bonus first saves a yuan, at 7 % and at 42 % below the
+// annual rate (with the roundings' cent and a half, not without), and
+// where the least tax is the floor of the least unrounded one, reached
+// below the unrounded optimum, above it or not at all.
+void TestAnnualPlan2019::everyCentNearTheSearchsShortcuts_data() {
+    QTest::addColumn<qlonglong>("base"); // the first T0
+    QTest::addColumn<int>("bases");
+    QTest::addColumn<qlonglong>("pay"); // the first S
+    QTest::addColumn<int>("pays");
+    QTest::newRow("a yuan first saved at 10 %") << 3601500LL << 10 << 1380LL << 61;
+    QTest::newRow("a yuan first saved at 45 %") << 96001000LL << 10 << 200LL << 60;
+    QTest::newRow("the floor or a cent above, at 3 % both") << 3601500LL << 400 << 2100LL << 1;
+}
+
+void TestAnnualPlan2019::everyCentNearTheSearchsShortcuts() {
+    QFETCH(qlonglong, base);
+    QFETCH(int, bases);
+    QFETCH(qlonglong, pay);
+    QFETCH(int, pays);
+    for (qlonglong T0 = base; T0 < base + bases; ++T0)
+        for (qlonglong S = pay; S < pay + pays; ++S) {
+            AnnualInputs2019 in;
+            in.pay = S;
+            in.wagesPaid = T0 + 6000000 - S;
+            check(in);
+        }
 }
 
 QTEST_APPLESS_MAIN(TestAnnualPlan2019)
