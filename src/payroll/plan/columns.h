@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
@@ -59,6 +60,7 @@ class PayrollColumns {
     // The same into `cells`, whose other cells stay as they were: the rows
     // of a batch reuse theirs, the absent columns' cells made empty once.
     template <class CellAt> void fill(RowCells &cells, const CellAt &cellAt) const {
+        cells.present = present_;
         for (std::size_t i = 0; i < foundCount_; ++i) {
             // Member by member: a cell copied whole is stored in parts and
             // loaded at once, which the processor cannot forward.
@@ -77,6 +79,7 @@ class PayrollColumns {
     // The cells whose columns were found, by PlanCell index, in order.
     std::array<unsigned char, kPlanCellCount> found_{};
     std::size_t foundCount_ = 0;
+    std::uint32_t present_ = 0; // the same, as RowCells::present
 };
 
 } // namespace tovanic::payroll
