@@ -54,13 +54,6 @@ void CsvFields::setSeparator(char separator) {
     }
 }
 
-void CsvFields::parse(std::string_view bytes, long line, bool cut) {
-    line_ = line;
-    quoted_ = false;
-    if (cut || !parsePlain(bytes))
-        parseQuoted(bytes, cut);
-}
-
 void CsvFields::fail(CsvError::Kind kind, std::string_view text, unsigned char byte) const {
     throw CsvError{kind, line_, count_, std::string(text), byte};
 }

@@ -51,7 +51,12 @@ class CsvFields {
     // Parses the bytes of the record that starts on `line`. `cut`: they are
     // only the start of a record the reader would not hold whole. Throws
     // CsvError.
-    void parse(std::string_view bytes, long line, bool cut = false);
+    void parse(std::string_view bytes, long line, bool cut = false) {
+        line_ = line;
+        quoted_ = false;
+        if (cut || !parsePlain(bytes))
+            parseQuoted(bytes, cut);
+    }
     // The fields are separated by `separator` (isSeparator), no longer by
     // commas.
     void setSeparator(char separator);

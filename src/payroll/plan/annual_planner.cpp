@@ -129,13 +129,13 @@ AnnualPlanner::AnnualPlanner(bool foldBonus, int year)
 RowError AnnualPlanner::readInputs(const RowCells &cells, cents::AnnualInputs2019 &in) const {
     std::array<bool, cents::kDeductionItems> over{};
     bool bothHousing = false;
+    in = {};
     return read(cells, in, over, bothHousing);
 }
 
 RowError AnnualPlanner::read(const RowCells &cells, cents::AnnualInputs2019 &in,
                              std::array<bool, cents::kDeductionItems> &over,
                              bool &bothHousing) const {
-    in = {};
     in.foldBonus = foldBonus_;
     if (const RowError error = readAmounts(cells, in))
         return error;

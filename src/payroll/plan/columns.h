@@ -73,6 +73,13 @@ class PayrollColumns {
         }
     }
 
+    // The same for a text's fields into cells that fill made fields once:
+    // only their texts change from row to row.
+    template <class TextAt> void fillTexts(RowCells &cells, const TextAt &textAt) const {
+        for (std::size_t i = 0; i < foundCount_; ++i)
+            cells.cells[found_[i]].text = textAt(columns_[found_[i]]);
+    }
+
   private:
     std::vector<std::string> header_;
     std::array<std::size_t, kPlanCellCount> columns_;
