@@ -131,6 +131,26 @@ void TestCsvReader::recordsAndErrorsInAnyBlocks_data() {
     QTest::newRow("long record, fields across sixteen bytes")
         << QByteArray("abcdefghijklmno,p,,qrstuvwxyz0123456789,\n")
         << QByteArray("1:abcdefghijklmno|p||qrstuvwxyz0123456789|\n");
+    QTest::newRow("long record, separators in its last bytes")
+        << QByteArray("abcdefghijklmnop,q,r\n") << QByteArray("1:abcdefghijklmnop|q|r\n");
+    QTest::newRow("long record, a separator in bytes looked at twice")
+        << QByteArray("abcde,ghijklmnopqrst\n") << QByteArray("1:abcde|ghijklmnopqrst\n");
+    QTest::newRow("long record, a carriage return in its last bytes")
+        << QByteArray("abcdefghijklmnopq\rr\n")
+        << QByteArray("1: error bare carriage return in field 0 after \"abcdefghijklmnopq\"");
+    QTest::newRow("forty empty fields, then a record of one")
+        << QByteArray(39, ',') + "\nx\n"
+        << "1:" + QByteArray(39, '|') + "\n2:x\n";
+    QTest::newRow("not UTF-8 in the 16th byte")
+        << QByteArray("abcdefghijklmno\xFF\n")
+        << QByteArray("1: error not UTF-8 in field 0 at 0xFF");
+    QTest::newRow("not UTF-8 in the 8th byte")
+        << QByteArray("abcdefg\xFF\n") << QByteArray("1: error not UTF-8 in field 0 at 0xFF");
+    QTest::newRow("not UTF-8 in the last bytes of a long record")
+        << QByteArray("abcdefghijklmnopqrs,\xE9\n")
+        << QByteArray("1: error not UTF-8 in field 1 at 0xE9");
+    QTest::newRow("UTF-8 in the last bytes of a long record")
+        << QByteArray("abcdefghijklmnopq,张三\n") << QByteArray("1:abcdefghijklmnopq|张三\n");
     QTest::newRow("long record, a quoted field after sixteen bytes")
         << QByteArray("abcdefghijklmnopq,\"r,s\",t\n") << QByteArray("1:abcdefghijklmnopq|r,s|t\n");
     QTest::newRow("long record, a quote inside a field after sixteen bytes")

@@ -4,6 +4,7 @@
 #include "payroll/text/shown.h"
 #include "payroll/text/size_text.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -53,15 +54,20 @@ void CsvFields::setSeparator(char separator) {
     }
 }
 
-void CsvFields::parse(std::string_view bytes, long line, bool cut) {
-    line_ = line;
-    quoted_ = false;
-    if (cut || !parsePlain(bytes))
-        parseQuoted(bytes, cut);
+void CsvFields::fail(CsvError::Kind kind, std::string_view text, unsigned char byte) const {
+    throw CsvError{kind, line_, count_, std::string(text), byte};
 }
 
-void CsvFields::fail(CsvError::Kind kind, std::string_view text, unsigned char byte) const {
-    throw CsvError{kind, line_, fields_.size(), std::string(text), byte};
+// Room for `more` fields after the first `count`: the vector only grows,
+// so that the records of a batch after its longest are not allocated for.
+std::string_view *CsvFields::roomFor(std::size_t count, std::size_t more) {
+    if (fields_.size() < count + more) [[unlikely]]
+        grow(count + more);
+    return fields_.data();
+}
+
+void CsvFields::grow(std::size_t size) {
+    fields_.resize(std::max(2 * fields_.size(), size));
 }
 
 // Most records hold neither quotes nor carriage returns but the one of their
@@ -74,70 +80,102 @@ bool CsvFields::parsePlain(std::string_view bytes) {
         if (!content.empty() && content.back() == '\r')
             content.remove_suffix(1);
     }
-    fields_.clear();
     const char *const begin = content.data();
     const char *const end = begin + content.size();
     const char *fieldBegin = begin;
     const char *p = begin;
+    std::size_t count = 0;
+    std::string_view *fields = roomFor(0, 17);
+    bool ascii = true; // no byte with its high bit set
 #if defined(__SSE2__)
-    // Sixteen bytes at a look, the stops among them found at once: a
-    // record's bytes are most of what a row costs to read.
+    // Sixteen bytes at a look, the stops among them found at once, and
+    // whether any is not ASCII: a record's bytes are most of what a row
+    // costs to read.
     const __m128i separator = _mm_set1_epi8(separator_);
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i lineFeed = _mm_set1_epi8('\n');
     const __m128i carriageReturn = _mm_set1_epi8('\r');
-    for (; end - p >= 16; p += 16) {
-        const __m128i bytes16 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        const __m128i separators = _mm_cmpeq_epi8(bytes16, separator);
+    __m128i high = _mm_setzero_si128();
+    // The bytes from `at`, but for the first `seen` of them.
+    const auto look = [&](const char *at, unsigned seen) {
+        const __m128i bytes16 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+        const unsigned unseen = 0xFFFFu << seen;
         const __m128i others = _mm_or_si128(_mm_cmpeq_epi8(bytes16, quote),
                                             _mm_or_si128(_mm_cmpeq_epi8(bytes16, lineFeed),
                                                          _mm_cmpeq_epi8(bytes16, carriageReturn)));
-        if (_mm_movemask_epi8(others) != 0)
+        high = _mm_or_si128(high, bytes16); // bytes seen before are or'ed again: no matter
+        if ((static_cast<unsigned>(_mm_movemask_epi8(others)) & unseen) != 0)
             return false;
-        for (auto found = static_cast<unsigned>(_mm_movemask_epi8(separators)); found != 0;
-             found &= found - 1) {
-            const char *const at = p + std::countr_zero(found);
-            fields_.emplace_back(fieldBegin, static_cast<std::size_t>(at - fieldBegin));
-            fieldBegin = at + 1;
+        fields = roomFor(count, 17);
+        for (auto found =
+                 static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes16, separator))) &
+                 unseen;
+             found != 0; found &= found - 1) {
+            const char *const stop = at + std::countr_zero(found);
+            fields[count++] =
+                std::string_view(fieldBegin, static_cast<std::size_t>(stop - fieldBegin));
+            fieldBegin = stop + 1;
         }
+        return true;
+    };
+    for (; end - p >= 16; p += 16)
+        if (!look(p, 0))
+            return false;
+    // The last bytes in one look that ends with the record, those looked at
+    // already left out.
+    if (p != end && content.size() >= 16) {
+        if (!look(end - 16, static_cast<unsigned>(16 - (end - p))))
+            return false;
+        p = end;
     }
+    ascii = _mm_movemask_epi8(high) == 0;
 #endif
     for (; p < end; ++p) {
+        ascii = ascii && static_cast<unsigned char>(*p) < 0x80;
         if (!stops_[static_cast<unsigned char>(*p)])
             continue;
         if (*p != separator_)
             return false;
-        fields_.emplace_back(fieldBegin, static_cast<std::size_t>(p - fieldBegin));
+        fields = roomFor(count, 2);
+        fields[count++] = std::string_view(fieldBegin, static_cast<std::size_t>(p - fieldBegin));
         fieldBegin = p + 1;
     }
-    fields_.emplace_back(fieldBegin, static_cast<std::size_t>(end - fieldBegin));
+    // Room for it was made with the field before.
+    fields[count++] = std::string_view(fieldBegin, static_cast<std::size_t>(end - fieldBegin));
+    count_ = count;
     joined_ = content;
 
     if (content.size() > kMaxRecordBytes) {
         // Where parseQuoted would stop, which looks after each run of plain
         // bytes: at the first field, not empty, that ends past the limit.
-        for (std::size_t i = 0; i < fields_.size(); ++i) {
+        for (std::size_t i = 0; i < count_; ++i) {
             const std::string_view field = fields_[i];
             if (!field.empty() &&
                 static_cast<std::size_t>(field.data() + field.size() - begin) > kMaxRecordBytes) {
-                fields_.resize(i);
+                count_ = i;
                 fail(CsvError::RecordTooLong, field);
             }
         }
     }
     // Checked per field, as a sequence must not run from one field into the
-    // next; most records are ASCII and need one look.
-    if (firstInvalidUtf8(content) != std::string_view::npos) {
-        for (std::size_t i = 0; i < fields_.size(); ++i) {
-            const std::string_view field = fields_[i];
-            const std::size_t bad = firstInvalidUtf8(field);
-            if (bad != std::string_view::npos) {
-                fields_.resize(i);
-                fail(CsvError::NotUtf8, field, static_cast<unsigned char>(field[bad]));
-            }
+    // next; most records are ASCII and need nothing more.
+    if (!ascii)
+        checkUtf8();
+    return true;
+}
+
+// The first field that is not UTF-8, if any, refused.
+void CsvFields::checkUtf8() {
+    if (firstInvalidUtf8(joined_) == std::string_view::npos)
+        return;
+    for (std::size_t i = 0; i < count_; ++i) {
+        const std::string_view field = fields_[i];
+        const std::size_t bad = firstInvalidUtf8(field);
+        if (bad != std::string_view::npos) {
+            count_ = i;
+            fail(CsvError::NotUtf8, field, static_cast<unsigned char>(field[bad]));
         }
     }
-    return true;
 }
 
 // In parseQuoted: the field open is the one in trouble, as far as read.
@@ -152,27 +190,19 @@ void CsvFields::checkLength() const {
 
 void CsvFields::endField() {
     ends_.push_back(text_.size());
-    fields_.emplace_back(); // a place for the field, pointed at in endRecord
+    ++count_; // a place for the field, pointed at in endRecord
 }
 
 void CsvFields::endRecord() {
     endField();
+    std::string_view *const fields = roomFor(0, count_);
     std::size_t begin = 0;
     for (std::size_t i = 0; i < ends_.size(); ++i) {
-        fields_[i] = std::string_view(text_).substr(begin, ends_[i] - begin);
+        fields[i] = std::string_view(text_).substr(begin, ends_[i] - begin);
         begin = ends_[i] + 1;
     }
     joined_ = text_;
-    if (firstInvalidUtf8(text_) == std::string_view::npos)
-        return;
-    for (std::size_t i = 0; i < fields_.size(); ++i) {
-        const std::string_view field = fields_[i];
-        const std::size_t bad = firstInvalidUtf8(field);
-        if (bad != std::string_view::npos) {
-            fields_.resize(i);
-            fail(CsvError::NotUtf8, field, static_cast<unsigned char>(field[bad]));
-        }
-    }
+    checkUtf8();
 }
 
 // The whole parse, a byte at a time where bytes mean something: quoted
@@ -180,7 +210,7 @@ void CsvFields::endRecord() {
 void CsvFields::parseQuoted(std::string_view bytes, bool cut) {
     text_.clear();
     ends_.clear();
-    fields_.clear();
+    count_ = 0;
     State state = State::FieldStart;
     const char *p = bytes.data();
     const char *const end = p + bytes.size();

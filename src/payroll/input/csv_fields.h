@@ -51,13 +51,18 @@ class CsvFields {
     // Parses the bytes of the record that starts on `line`. `cut`: they are
     // only the start of a record the reader would not hold whole. Throws
     // CsvError.
-    void parse(std::string_view bytes, long line, bool cut = false);
+    void parse(std::string_view bytes, long line, bool cut = false) {
+        line_ = line;
+        quoted_ = false;
+        if (cut || !parsePlain(bytes))
+            parseQuoted(bytes, cut);
+    }
     // The fields are separated by `separator` (isSeparator), no longer by
     // commas.
     void setSeparator(char separator);
     char separator() const { return separator_; }
 
-    std::size_t fieldCount() const { return fields_.size(); }
+    std::size_t fieldCount() const { return count_; }
     std::string_view field(std::size_t index) const { return fields_[index]; }
     // The fields joined by the separator: the record as CSV whenever no
     // field was quoted, for a field that needs no quotes holds no separator.
@@ -67,6 +72,9 @@ class CsvFields {
 
   private:
     bool parsePlain(std::string_view bytes);
+    inline std::string_view *roomFor(std::size_t count, std::size_t more);
+    [[gnu::noinline]] void grow(std::size_t size);
+    void checkUtf8();
     // The states of parseQuoted between two bytes.
     enum class State { FieldStart, Unquoted, Quoted, QuoteInQuoted, CarriageReturn };
     void parseQuoted(std::string_view bytes, bool cut);
@@ -80,7 +88,10 @@ class CsvFields {
     [[noreturn]] void failHere(CsvError::Kind kind) const;
     void checkLength() const;
 
+    // The fields are the first count_: the vector is not cut back between
+    // records.
     std::vector<std::string_view> fields_;
+    std::size_t count_ = 0;
     std::string_view joined_;
     bool quoted_ = false;
     long line_ = 0;

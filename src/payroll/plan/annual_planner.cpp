@@ -39,7 +39,31 @@ int lastSeparateBonusYear() {
     return year;
 }
 
-// The amounts and months every row has.
+// The optional amounts, by PlanCell, and where each is read into.
+struct OptionalAmount {
+    PlanCell cell;
+    Cents cents::AnnualInputs2019::*amount;
+};
+constexpr OptionalAmount kOptionalAmounts[] = {
+    {PlanCell::Paid, &cents::AnnualInputs2019::paidBonus},
+    {PlanCell::WagesPaid, &cents::AnnualInputs2019::wagesPaid},
+    {PlanCell::Withheld, &cents::AnnualInputs2019::withheld},
+    {PlanCell::Special, &cents::AnnualInputs2019::special},
+    {PlanCell::Additional, &cents::AnnualInputs2019::additional},
+    {PlanCell::OtherIncome, &cents::AnnualInputs2019::otherIncome},
+    {PlanCell::OtherWithheld, &cents::AnnualInputs2019::otherWithheld}};
+constexpr std::uint32_t kOtherCells = RowCells::bit(PlanCell::MonthsWorked) |
+                                      RowCells::bit(PlanCell::FirstJob) |
+                                      RowCells::bit(PlanCell::LowIncomeLastYear);
+constexpr std::uint32_t kItemCells = [] {
+    std::uint32_t bits = 0;
+    for (std::size_t i = 0; i < kDeductionCells; ++i)
+        bits |= RowCells::bit(static_cast<PlanCell>(planCellIndex(kFirstDeductionCell) + i));
+    return bits;
+}();
+
+// The amounts and months every row has. A cell whose column the input has
+// not is left alone, as the empty cell it is: most payrolls have few of them.
 RowError readAmounts(const RowCells &cells, cents::AnnualInputs2019 &in) {
     if (const AmountError error = readCents(cells[PlanCell::Pay], in.pay);
         error != AmountError::None)
@@ -47,21 +71,14 @@ RowError readAmounts(const RowCells &cells, cents::AnnualInputs2019 &in) {
     if (const AmountError error = readMonths(cells[PlanCell::Months], in.months);
         error != AmountError::None)
         return RowError::badCell(PlanCell::Months, error);
-    const struct {
-        Cents &amount;
-        PlanCell which;
-    } amounts[] = {{in.paidBonus, PlanCell::Paid},
-                   {in.wagesPaid, PlanCell::WagesPaid},
-                   {in.withheld, PlanCell::Withheld},
-                   {in.special, PlanCell::Special},
-                   {in.additional, PlanCell::Additional},
-                   {in.otherIncome, PlanCell::OtherIncome},
-                   {in.otherWithheld, PlanCell::OtherWithheld}};
-    for (const auto &amount : amounts)
-        if (const AmountError error = readOptionalCents(cells[amount.which], amount.amount);
-            error != AmountError::None)
-            return RowError::badCell(amount.which, error);
+    for (const OptionalAmount &amount : kOptionalAmounts)
+        if (cells.has(amount.cell))
+            if (const AmountError error = readOptionalCents(cells[amount.cell], in.*amount.amount);
+                error != AmountError::None)
+                return RowError::badCell(amount.cell, error);
     in.monthsWorked = 12 - in.months;
+    if ((cells.present & kOtherCells) == 0)
+        return {};
     if (!cells[PlanCell::MonthsWorked].blank())
         if (const AmountError error =
                 readMonthCount(cells[PlanCell::MonthsWorked], in.monthsWorked);
@@ -112,18 +129,21 @@ AnnualPlanner::AnnualPlanner(bool foldBonus, int year)
 RowError AnnualPlanner::readInputs(const RowCells &cells, cents::AnnualInputs2019 &in) const {
     std::array<bool, cents::kDeductionItems> over{};
     bool bothHousing = false;
+    in = {};
     return read(cells, in, over, bothHousing);
 }
 
 RowError AnnualPlanner::read(const RowCells &cells, cents::AnnualInputs2019 &in,
                              std::array<bool, cents::kDeductionItems> &over,
                              bool &bothHousing) const {
-    in = {};
     in.foldBonus = foldBonus_;
     if (const RowError error = readAmounts(cells, in))
         return error;
     // The deductions item by item, each cut to its cap, into the monthly
-    // sum; the year-capped one apart, as the months reach its cap.
+    // sum; the year-capped one apart, as the months reach its cap. Most
+    // payrolls have no column of them.
+    if ((cells.present & kItemCells) == 0)
+        return {};
     const int monthsHere = in.monthsWorked + in.months;
     std::array<Cents, cents::kDeductionItems> items{};
     bool anyItem = false; // most rows have none: then nothing more is done with them
@@ -172,12 +192,10 @@ RowError AnnualPlanner::plan(const RowCells &cells, std::span<PlanValue> values,
     for (const Cents amount : {plan.bonus, plan.bonusTax, plan.comprehensiveTax})
         *value++ = PlanValue::cents(amount);
     // The months left are the last of the year; those before them stay empty.
-    const int firstLeft = 12 - in.months;
-    for (int month = 0; month < 12; ++month)
-        *value++ =
-            month >= firstLeft
-                ? PlanValue::cents(plan.withholding[static_cast<std::size_t>(month - firstLeft)])
-                : PlanValue{};
+    for (int month = in.months; month < 12; ++month)
+        *value++ = PlanValue{};
+    for (std::size_t left = 0; left < static_cast<std::size_t>(in.months); ++left)
+        *value++ = PlanValue::cents(plan.withholding[left]);
     for (const Cents amount : {plan.monthsWithheld, plan.total, plan.paidBonusTax, plan.foldedTotal,
                                plan.saving, settlement.tax, settlement.prepaid, settlement.due})
         *value++ = PlanValue::cents(amount);
@@ -188,12 +206,14 @@ RowError AnnualPlanner::plan(const RowCells &cells, std::span<PlanValue> values,
                                                                             : PlanText::BonusApart);
     sums.total.add(plan.total);
     sums.saving.add(plan.saving);
-    bool overCap = false;
-    for (std::size_t i = 0; i < cents::kDeductionItems; ++i) {
-        sums.overCapOf[i] += over[i];
-        overCap = overCap || over[i];
+    if ((cells.present & kItemCells) != 0) {
+        bool overCap = false;
+        for (std::size_t i = 0; i < cents::kDeductionItems; ++i) {
+            sums.overCapOf[i] += over[i];
+            overCap = overCap || over[i];
+        }
+        sums.overCap += overCap;
     }
-    sums.overCap += overCap;
     sums.bothHousing += bothHousing;
     sums.moreThan12Months += monthsHere > 12;
     sums.deductionsAboveWage += in.special + in.additional > plan.wage;

@@ -67,6 +67,7 @@ class AnnualPlanner {
     RowError readInputs(const RowCells &cells, cents::AnnualInputs2019 &in) const;
 
   private:
+    // Into inputs as they are made, which the cells not read leave so.
     RowError read(const RowCells &cells, cents::AnnualInputs2019 &in,
                   std::array<bool, cents::kDeductionItems> &over, bool &bothHousing) const;
 

@@ -110,12 +110,28 @@ struct Decimal {
             cents};
 }
 
+// Any other cell, out of line: its registers are not saved for the most.
+[[gnu::noinline]] AmountError readCentsSlowly(std::string_view cell, Cents &cents) {
+    const Decimal read = readDecimal(cell);
+    if (!read.plain)
+        return AmountError::NotCents;
+    // A minus sign before an amount is said so; before zero it is no matter.
+    if (read.negative && !read.zero)
+        return AmountError::Negative;
+    if (read.decimals > 2)
+        return AmountError::NotCents;
+    if (read.significant > kMaxWholeDigits)
+        return AmountError::TooLarge;
+    cents = static_cast<Cents>(read.cents);
+    return AmountError::None;
+}
+
 } // namespace
 
 AmountError readCents(std::string_view cell, Cents &cents) {
     // Most cells are digits, a point and two more, as a payroll writes
     // them: those short enough to be no more than kMaxCents, read here in
-    // one pass, anything else by readDecimal.
+    // one pass, anything else by readCentsSlowly.
     const std::size_t size = cell.size();
     if (size >= 4 && size <= kMaxWholeDigits + 3 && cell[size - 3] == '.') {
         std::uint64_t value = 0;
@@ -132,18 +148,7 @@ AmountError readCents(std::string_view cell, Cents &cents) {
             return AmountError::None;
         }
     }
-    const Decimal read = readDecimal(cell);
-    if (!read.plain)
-        return AmountError::NotCents;
-    // A minus sign before an amount is said so; before zero it is no matter.
-    if (read.negative && !read.zero)
-        return AmountError::Negative;
-    if (read.decimals > 2)
-        return AmountError::NotCents;
-    if (read.significant > kMaxWholeDigits)
-        return AmountError::TooLarge;
-    cents = static_cast<Cents>(read.cents);
-    return AmountError::None;
+    return readCentsSlowly(cell, cents);
 }
 
 AmountError readExactAmount(std::string_view cell, double &amount) {
@@ -172,6 +177,20 @@ namespace {
 // Digits of a value from `least` to 12, as many zeros before them as
 // there may be, blanks around them.
 AmountError readMonthsFrom(std::string_view cell, int least, AmountError error, int &months) {
+    // Most cells are a digit or two and nothing else, read here at once.
+    if (const std::size_t size = cell.size(); size == 1 || size == 2) {
+        unsigned value = digitOf(cell[0]);
+        bool digits = value <= 9;
+        if (size == 2) {
+            const unsigned units = digitOf(cell[1]);
+            digits = digits && units <= 9;
+            value = value * 10 + units;
+        }
+        if (digits && value >= static_cast<unsigned>(least) && value <= 12) {
+            months = static_cast<int>(value);
+            return AmountError::None;
+        }
+    }
     const char *p = cell.data();
     const char *const end = p + cell.size();
     while (p != end && isBlank(*p))

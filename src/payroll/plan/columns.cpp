@@ -99,8 +99,10 @@ PayrollColumns::PayrollColumns(std::vector<std::string> header, const ErrorAt &e
             throw errorAt(kNoColumn, "no column " + std::string(column.chinese) + " (or " +
                                          std::string(column.english) + ") in the header");
         columns_[planCellIndex(column.cell)] = found;
-        if (found != kNoColumn)
+        if (found != kNoColumn) {
             found_[foundCount_++] = static_cast<unsigned char>(planCellIndex(column.cell));
+            present_ |= RowCells::bit(column.cell);
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
@@ -59,6 +60,7 @@ class PayrollColumns {
     // The same into `cells`, whose other cells stay as they were: the rows
     // of a batch reuse theirs, the absent columns' cells made empty once.
     template <class CellAt> void fill(RowCells &cells, const CellAt &cellAt) const {
+        cells.present = present_;
         for (std::size_t i = 0; i < foundCount_; ++i) {
             // Member by member: a cell copied whole is stored in parts and
             // loaded at once, which the processor cannot forward.
@@ -71,12 +73,20 @@ class PayrollColumns {
         }
     }
 
+    // The same for a text's fields into cells that fill made fields once:
+    // only their texts change from row to row.
+    template <class TextAt> void fillTexts(RowCells &cells, const TextAt &textAt) const {
+        for (std::size_t i = 0; i < foundCount_; ++i)
+            cells.cells[found_[i]].text = textAt(columns_[found_[i]]);
+    }
+
   private:
     std::vector<std::string> header_;
     std::array<std::size_t, kPlanCellCount> columns_;
     // The cells whose columns were found, by PlanCell index, in order.
     std::array<unsigned char, kPlanCellCount> found_{};
     std::size_t foundCount_ = 0;
+    std::uint32_t present_ = 0; // the same, as RowCells::present
 };
 
 } // namespace tovanic::payroll

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace tovanic::payroll {
@@ -106,12 +107,22 @@ static_assert([] {
 // The first of the deductions item by item; the others follow it.
 inline constexpr PlanCell kFirstDeductionCell = PlanCell::ChildrenEducation;
 inline constexpr std::size_t kDeductionCells = kPlanCellCount - planCellIndex(kFirstDeductionCell);
+static_assert(kPlanCellCount <= 32, "RowCells::present has a bit for each");
 
 // The cells of one row that its plan reads, by PlanCell. The optional ones
 // are empty cells when the input has no such column; those of the rules of
 // 2019 are read only under them.
 struct RowCells {
     std::array<Cell, kPlanCellCount> cells{};
+    // The cells whose columns the input has, a bit each by PlanCell: a
+    // planner need not look at the others, which are empty. Every cell
+    // unless the cells are those of a payroll's columns.
+    std::uint32_t present = ~std::uint32_t{0};
+
+    static constexpr std::uint32_t bit(PlanCell cell) {
+        return std::uint32_t{1} << planCellIndex(cell);
+    }
+    bool has(PlanCell cell) const { return (present & bit(cell)) != 0; }
 
     const Cell &operator[](PlanCell cell) const { return cells[planCellIndex(cell)]; }
     Cell &operator[](PlanCell cell) { return cells[planCellIndex(cell)]; }

@@ -84,7 +84,9 @@ template <RowPlanner Planner> class BatchPlanner {
         else
             batch.planned.formats = records.formats; // the kept dates' formats are the records'
 
-        RowCells cells;            // the rows' in turn: only the input's columns change
+        RowCells cells;     // the rows' in turn: only the input's columns change
+        if (!records.split) // a text's: fields, of which only the texts change
+            context_.columns.fill(cells, [](std::size_t) { return Cell(CellKind::Field, {}); });
         std::size_t nextError = 0; // of records.errors
         for (std::size_t i = 0; i < records.size(); ++i) {
             while (nextError < records.errors.size() && records.errors[nextError].record < i)
@@ -164,7 +166,10 @@ template <RowPlanner Planner> class BatchPlanner {
 
         std::array<PlanValue, kMostPlanColumns> values; // the planner fills them in
         const std::span<PlanValue> planValues(values.data(), Planner::columns().size());
-        columns.fill(cells, [&](std::size_t k) { return row[k]; });
+        if (row.fields)
+            columns.fillTexts(cells, [&](std::size_t k) { return fields.field(k); });
+        else
+            columns.fill(cells, [&](std::size_t k) { return row[k]; });
         if (const RowError rowError = planner_.plan(cells, planValues, batch.sums)) {
             // Kept to be shown with its cells, and no plan.
             if (context_.keepEveryRow && context_.writing) {

@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tovanic::payroll {
 
@@ -10,7 +13,14 @@ std::size_t firstInvalidUtf8(std::string_view text) {
     const std::size_t size = text.size();
     std::size_t i = 0;
     while (i < size) {
-        // Eight ASCII bytes at a time: most of a payroll is ASCII.
+        // Sixteen ASCII bytes at a time, or eight: most of a payroll is ASCII.
+#if defined(__SSE2__)
+        if (i + 16 <= size &&
+            _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i))) == 0) {
+            i += 16;
+            continue;
+        }
+#endif
         if (i + 8 <= size) {
             std::uint64_t word;
             std::memcpy(&word, bytes + i, 8);
