@@ -80,38 +80,49 @@ inline char *putCents(char *at, std::int64_t amount) {
     return putCentsMagnitude(at, amount < 0, amount < 0 ? 0 - bits : bits);
 }
 
+// "0000", "0001", ... "9999", four bytes each: an amount below a million
+// yuan is two of them.
+inline constexpr struct DigitQuads {
+    alignas(64) char text[40000];
+    constexpr DigitQuads() : text() {
+        for (int i = 0; i < 10000; ++i)
+            for (int k = 0, rest = i; k < 4; ++k, rest /= 10)
+                text[4 * i + 3 - k] = static_cast<char>('0' + rest % 10);
+    }
+} kDigitQuads;
+
 // What putCentsInRoom may write beyond the amount's end.
 inline constexpr std::size_t kCentsRoomSlack = 16;
 
 // putCents for a buffer with kCentsRoomSlack bytes of room after the
-// amount, which it may overwrite: below 10^8 yuan, the eight digits made at
-// once in a register (two halves of four, four pairs, eight digits, each a
-// lane) and the leading zeros, counted there, shifted out, so that neither
-// the varying number of digits nor a store read back in parts costs a
-// stall.
+// amount, which it may overwrite. Below a million yuan (nearly every amount
+// of a plan), without a branch on the number of digits: the first four
+// digits of the yuan and the last four of the amount looked up, the six of
+// the yuan put together in a register, their leading zeros counted there and
+// shifted out, and the point and the cents stored after them.
 inline char *putCentsInRoom(char *at, std::int64_t amount) {
-    const auto bits = static_cast<std::uint64_t>(amount);
-    const std::uint64_t magnitude = amount < 0 ? 0 - bits : bits;
-    if (magnitude >= 10'000'000'000)
+    // Nor on the sign, which varies from amount to amount.
+    const auto negative = static_cast<std::uint64_t>(amount >> 63); // all ones below 0
+    const std::uint64_t magnitude = (static_cast<std::uint64_t>(amount) ^ negative) - negative;
+    if (std::endian::native != std::endian::little || magnitude >= 100'000'000) [[unlikely]]
         return putCents(at, amount);
     *at = '-';
-    at += amount < 0 ? 1 : 0;
-    const auto yuan = static_cast<std::uint32_t>(magnitude / 100);
-    const auto cents = static_cast<unsigned>(magnitude % 100);
-    // The first digits in the lowest lanes, as they are stored.
-    const std::uint64_t halves = yuan / 10000 | static_cast<std::uint64_t>(yuan % 10000) << 32;
-    const std::uint64_t hundreds = (halves * 5243 >> 19) & 0x0000007F0000007F;
-    const std::uint64_t pairs = hundreds | (halves - hundreds * 100) << 16;
-    const std::uint64_t tens = (pairs * 103 >> 10) & 0x000F000F000F000F;
-    const std::uint64_t lanes = tens | (pairs - tens * 10) << 8;
-    // The leading zeros are the lowest lanes that are 0; the units' is
-    // shown even so.
-    const int zeros = std::countr_zero(lanes | std::uint64_t{1} << 56) >> 3;
-    const std::uint64_t shown = (lanes + 0x3030303030303030) >> (8 * zeros);
+    at += negative & 1;
+    const auto small = static_cast<std::uint32_t>(magnitude);
+    std::uint32_t high = 0; // the yuan's first four digits
+    std::uint32_t low = 0;  // their last two and the cents
+    std::memcpy(&high, kDigitQuads.text + 4 * std::size_t{small / 10000}, 4);
+    std::memcpy(&low, kDigitQuads.text + 4 * std::size_t{small % 10000}, 4);
+    // The first digit in the lowest byte, as they are stored. The leading
+    // zeros are the lowest bytes that are '0'; the units' is shown even so.
+    const std::uint64_t yuan = high | std::uint64_t{static_cast<std::uint16_t>(low)} << 32;
+    const std::uint64_t zeros = (yuan ^ 0x303030303030) | std::uint64_t{1} << 40;
+    const auto zeroBits = static_cast<unsigned>(std::countr_zero(zeros)) & ~7U;
+    const std::uint64_t shown = yuan >> zeroBits;
     std::memcpy(at, &shown, 8);
-    at += 8 - zeros;
-    *at = '.';
-    std::memcpy(at + 1, kDigitPairs.text + 2 * cents, 2);
+    at = at + 6 - (zeroBits >> 3);
+    const std::uint32_t cents = '.' | (low >> 16) << 8;
+    std::memcpy(at, &cents, 4);
     return at + 3;
 }
 
@@ -126,6 +137,16 @@ inline constexpr std::size_t kMostCountBytes = 11;
 // Writes a whole number at `at` and returns where it ends.
 inline char *putCount(char *at, int number) {
     return std::to_chars(at, at + kMostCountBytes, number).ptr;
+}
+
+// putCount for a buffer with room after the number, which it may overwrite:
+// a count of months as a pair of digits, the first taken back below 10.
+inline char *putCountInRoom(char *at, int number) {
+    const auto small = static_cast<unsigned>(number);
+    if (small >= 100)
+        return putCount(at, number);
+    std::memcpy(at, kDigitPairs.text + 2 * small + (small < 10 ? 1 : 0), 2);
+    return at + (small < 10 ? 1 : 2);
 }
 
 // A sum of amounts in cents that stays exact where 64 bits would overflow:
