@@ -67,6 +67,9 @@ void TestCellAmounts::centsOfText_data() {
     bad("plus sign", "+12.34", AmountError::NotCents);
     bad("plus sign, eight bytes", "+1234.56", AmountError::NotCents);
     bad("letter among the decimals", "12.3a", AmountError::NotCents);
+    bad("letter as the first decimal", "12.a4", AmountError::NotCents);
+    bad("the byte before 0 after eight digits", "12345678/.00", AmountError::NotCents);
+    bad("the byte before 0 as the last decimal", "12.3/", AmountError::NotCents);
     bad("letter among the whole digits", "1a.34", AmountError::NotCents);
     bad("the byte before 0", "/0.00", AmountError::NotCents);
     bad("the byte after 9", ":0.00", AmountError::NotCents);

@@ -4,6 +4,7 @@
 #include "payroll/text/ascii.h"
 #include "payroll/text/cents_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -134,16 +135,18 @@ AmountError readCents(std::string_view cell, Cents &cents) {
     // one pass, anything else by readCentsSlowly.
     const std::size_t size = cell.size();
     if (size >= 4 && size <= kMaxWholeDigits + 3 && cell[size - 3] == '.') {
+        // The largest of the digits tells whether all are: a move for each
+        // byte where a flag would take two.
         std::uint64_t value = 0;
-        unsigned notDigit = 0;
+        unsigned largest = 0;
         for (std::size_t k = 0; k < size - 3; ++k) {
             const unsigned digit = digitOf(cell[k]);
-            notDigit |= digit > 9 ? 1 : 0;
+            largest = std::max(largest, digit);
             value = value * 10 + digit;
         }
         const unsigned tens = digitOf(cell[size - 2]);
         const unsigned units = digitOf(cell[size - 1]);
-        if ((notDigit | (tens > 9 ? 1 : 0) | (units > 9 ? 1 : 0)) == 0) {
+        if (std::max({largest, tens, units}) <= 9) {
             cents = static_cast<Cents>(value * 100 + tens * 10 + units);
             return AmountError::None;
         }
