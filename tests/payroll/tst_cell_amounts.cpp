@@ -113,6 +113,7 @@ void TestCellAmounts::monthsOfText_data() {
     QTest::newRow("a letter after") << QByteArray("1a") << -1 << -1;
     QTest::newRow("the byte before 0") << QByteArray("/") << -1 << -1;
     QTest::newRow("the byte after 9") << QByteArray("1:") << -1 << -1;
+    QTest::newRow("the byte after 9 alone") << QByteArray(":") << -1 << -1;
     QTest::newRow("minus one") << QByteArray("-1") << -1 << -1;
     QTest::newRow("a half") << QByteArray("2.5") << -1 << -1;
     QTest::newRow("empty") << QByteArray("") << -1 << -1;

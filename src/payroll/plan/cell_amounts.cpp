@@ -315,7 +315,7 @@ AmountError readExactAmount(const Cell &cell, double &amount) {
     return AmountError::None;
 }
 
-AmountError readMonths(const Cell &cell, int &months) {
+AmountError readMonthsOfCell(const Cell &cell, int &months) {
     if (isNumber(cell))
         return monthsOfNumber(cell.number, 1, AmountError::NotMonths, months);
     return readMonthsFrom(textOf(cell), 1, AmountError::NotMonths, months);

@@ -51,7 +51,16 @@ AmountError readExactAmount(std::string_view text, double &amount);
 AmountError readExactAmount(const Cell &cell, double &amount);
 
 // A whole number of months from 1 to 12, zeros before it allowed.
-AmountError readMonths(const Cell &cell, int &months);
+AmountError readMonthsOfCell(const Cell &cell, int &months);
+inline AmountError readMonths(const Cell &cell, int &months) {
+    // A text file's field of one digit but 0 at once: most cells are those.
+    if (cell.kind == CellKind::Field && cell.text.size() == 1 && cell.text[0] >= '1' &&
+        cell.text[0] <= '9') {
+        months = cell.text[0] - '0';
+        return AmountError::None;
+    }
+    return readMonthsOfCell(cell, months);
+}
 
 // A whole number of months from 0 to 12, as readMonths reads them.
 AmountError readMonthCount(const Cell &cell, int &months);
