@@ -25,9 +25,9 @@ using cents::DeductionItem;
 static_assert(kDeductionCells == cents::kDeductionItems);
 static_assert(deductionCell(DeductionItem::Donation) == PlanCell::Donation);
 
-// An optional amount: an empty cell, or no column, is 0.
+// An optional amount: an empty cell, or no column, is 0, as the inputs are
+// made and so left.
 AmountError readOptionalCents(const Cell &cell, Cents &cents) {
-    cents = 0;
     return cell.blank() ? AmountError::None : readCents(cell, cents);
 }
 
