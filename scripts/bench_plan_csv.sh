@@ -13,7 +13,10 @@
 # well (wages paid, withheld, the monthly deductions), planned with
 # --rules 2019, beside the floor and the awk line on the same file. Prints
 # the median wall time of each over RUNS runs and its peak memory (maximum
-# resident set). Output goes to /dev/null for all. Not run by the tests.
+# resident set). Then, in interleaved rounds so that a machine shared with
+# other work slows both alike, each mode's CPU time on one CPU against the
+# floor's, and its wall time on the first two CPUs against one. Output goes
+# to /dev/null for all. Not run by the tests.
 #
 #   scripts/bench_plan_csv.sh [ROWS [RUNS]]    default 1000000 rows, 5 runs
 set -euo pipefail
@@ -62,6 +65,35 @@ against_floor() {
         'BEGIN { printf "  %-34s %8.2f x the floor\n", name, (floor > 0 ? seconds / floor : 0) }'
 }
 
+# paired_figures FILE [OPTIONS...]: each mode against the floor on one CPU
+# (CPU time) and on two CPUs against one (wall time), in interleaved rounds.
+# The first two CPUs the script may run on, "A,B", or empty on one.
+two_cpus=$(taskset -pc $$ | sed 's/.*: //' | awk -F, '{
+    for (i = 1; i <= NF; i++) {
+        n = split($i, range, "-")
+        for (c = range[1]; c <= range[n]; c++)
+            cpus[++count] = c
+    }
+    if (count >= 2) print cpus[1] "," cpus[2] }')
+paired_figures() {
+    local file=$1
+    shift
+    local modes=("$@")
+    local floor_one=(taskset -c "$one_cpu" "$floor" "$file")
+    local mode
+    echo "  interleaved, median of $runs rounds (least to most):"
+    for mode in "${modes[@]}"; do
+        local options
+        read -r -a options <<<"$mode"
+        local plan_one=(taskset -c "$one_cpu" "$program" --quiet "${options[@]}" "$file")
+        paired_runs "${mode:-cents}, one CPU, against the floor" cpu plan_one floor_one
+        if [[ -n $two_cpus ]]; then
+            local plan_two=(taskset -c "$two_cpus" "$program" --quiet "${options[@]}" "$file")
+            paired_runs "${mode:-cents}, two CPUs against one" wall plan_two plan_one
+        fi
+    done
+}
+
 awk_line=(awk -F, '{ print $0 "," $2 * 2 }')
 awk_name="awk ($(basename "$(readlink -f "$(command -v awk)")"))"
 printf "%d rows, %.1f MiB; median of %d runs, peak resident memory\n" "$rows" \
@@ -85,6 +117,7 @@ against_floor "cents, one CPU" "$cents_one" "$floor_one"
 against_floor "--exact" "$exact_all" "$floor_all"
 against_floor "--exact, one CPU" "$exact_one" "$floor_one"
 echo "  goal: cents mode no slower than awk, under 20 MiB"
+paired_figures "$input" "" "--exact"
 
 # The rules of 2019: as above, and for the months already worked the wages
 # paid, about 10 % of them withheld, and monthly deductions up to 5000.
@@ -112,3 +145,4 @@ floor_one=$median_seconds
 time_runs "awk, one CPU" taskset -c "$one_cpu" "${awk_line[@]}" "$input2019"
 against_floor "--rules 2019" "$annual_all" "$floor_one"
 against_floor "--rules 2019, one CPU" "$annual_one" "$floor_one"
+paired_figures "$input2019" "--rules 2019"
