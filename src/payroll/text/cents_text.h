@@ -81,15 +81,12 @@ inline char *putCents(char *at, std::int64_t amount) {
 }
 
 // "0000", "0001", ... "9999", four bytes each: an amount below a million
-// yuan is two of them.
-inline constexpr struct DigitQuads {
+// yuan is two of them. Made at compile time once, in cents_text.cpp, rather
+// than in every file that writes amounts.
+struct DigitQuads {
     alignas(64) char text[40000];
-    constexpr DigitQuads() : text() {
-        for (int i = 0; i < 10000; ++i)
-            for (int k = 0, rest = i; k < 4; ++k, rest /= 10)
-                text[4 * i + 3 - k] = static_cast<char>('0' + rest % 10);
-    }
-} kDigitQuads;
+};
+extern const DigitQuads kDigitQuads;
 
 // What putCentsInRoom may write beyond the amount's end.
 inline constexpr std::size_t kCentsRoomSlack = 16;
