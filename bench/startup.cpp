@@ -6,52 +6,18 @@
 // glyphs), or an empty QWidget, the floor that any Qt window pays.
 // Prints the wall clock at that moment (microseconds since the epoch), so
 // that the caller can tell the start-up apart from the teardown.
+#include "first_frame.h"
 #include "window/controls.h"
 #include "window/tovanic.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QFont>
 #include <QLabel>
-#include <QTimer>
 #include <QWidget>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-
-namespace {
-
-// Quits once a widget of the watched window has painted (the window itself
-// paints nothing where its children cover it): the queued call runs after
-// the repaint that sent the paint event has been flushed to the window.
-class FirstFrame : public QObject {
-  public:
-    explicit FirstFrame(const QWidget &window) : window_(window) {}
-
-    bool eventFilter(QObject *watched, QEvent *event) override {
-        if (event->type() == QEvent::Paint && !seen_ && watched->isWidgetType() &&
-            static_cast<QWidget *>(watched)->window() == &window_) {
-            seen_ = true;
-            QTimer::singleShot(0, qApp, [] {
-                const auto now = std::chrono::system_clock::now().time_since_epoch();
-                std::printf(
-                    "%lld\n",
-                    static_cast<long long>(
-                        std::chrono::duration_cast<std::chrono::microseconds>(now).count()));
-                QCoreApplication::quit();
-            });
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-  private:
-    const QWidget &window_;
-    bool seen_ = false;
-};
-
-} // namespace
 
 int main(int argc, char *argv[]) {
     const bool window = argc == 2 && std::strcmp(argv[1], "window") == 0;
